@@ -35,11 +35,11 @@ enum class EventType {
   RestoreRequest,
   FocusGained,
   FocusLost,
-  Resized,          // x, y = new client width, height
-  Exposed,          // the window must be repainted
+  Resized,  // x, y = new client width, height
+  Exposed,  // the window must be repainted
   // Headless input script commands the application handles itself.
-  Screenshot,       // text = file to write
-  DumpVariables,    // text = file to write
+  Screenshot,     // text = file to write
+  DumpVariables,  // text = file to write
   Quit,
 };
 
@@ -51,20 +51,25 @@ struct Event {
   int y = 0;
   int delta = 0;
   int64_t touchId = 0;
+  bool repeat = false;  // KeyDown sent again by the keyboard's auto-repeat
   std::string text;
 };
 
 enum class WindowStyle { Frameless, Resizable, Fixed };
 
+// An x or y with this value places the window centred on that axis.
+constexpr int kCentredPosition = 2147483647;
+
 struct WindowDesc {
-  std::string title;       // UTF-8
+  std::string title;  // UTF-8
   int clientWidth = 800;
   int clientHeight = 600;
   WindowStyle style = WindowStyle::Fixed;
-  bool centred = true;     // else x, y give the client origin
+  bool centred = true;  // else x, y give the client origin
   int x = 0;
   int y = 0;
   bool visible = true;
+  bool openGl = false;  // the window will host the GL renderer's context
 };
 
 struct Size {
