@@ -32,9 +32,14 @@ class CFile {
   virtual const std::string& getName() const { return name_; }
 
  protected:
+  // For clone overrides of derived classes: gives `other` this file's charset, name and
+  // an own handle on the same host file at the same position.
+  void copyStateTo(CFile& other) const;
+
   int charset_;
   std::FILE* handle_ = nullptr;
   std::string name_;
+  std::string hostName_;  // the host path the handle was opened from
 };
 
 class CFileFactory {

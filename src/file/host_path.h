@@ -12,7 +12,12 @@ namespace velmora {
 std::string hostPath(const std::string& enginePath, int charset);
 // The converted path without any lookup: '\' -> '/', Shift_JIS -> UTF-8.
 std::string hostPathAsWritten(const std::string& enginePath, int charset);
+// As hostPath, but when only a leading part exists, that part is matched and the rest
+// stays as written: the path a new file or folder should be created at.
+std::string hostPathForCreate(const std::string& enginePath, int charset);
 // Forgets cached directory listings (after writes that create files or folders).
 void clearHostPathCache();
+// Forgets the cached listing of one host folder (after creating or removing an entry in it).
+void forgetHostFolder(const std::string& hostFolder);
 
 }  // namespace velmora

@@ -1,0 +1,25 @@
+#include "file/process_state.h"
+
+#include <atomic>
+
+namespace velmora {
+
+namespace {
+// The surface loader thread reads the charset while opening images, so it is atomic.
+std::atomic<int> gProgramCharset{kCharsetUtf8};
+
+std::string& packPathStorage() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+int programCharset() { return gProgramCharset.load(std::memory_order_relaxed); }
+
+void setProgramCharset(int charset) { gProgramCharset.store(charset, std::memory_order_relaxed); }
+
+const std::string& packPath() { return packPathStorage(); }
+
+void setPackPath(const std::string& path) { packPathStorage() = path; }
+
+}  // namespace velmora
