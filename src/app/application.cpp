@@ -1,0 +1,183 @@
+#include "app/application.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <system_error>
+
+#include "app/boot_check.h"
+#include "app/command_line.h"
+#include "app/game_folder.h"
+#include "app/run_options.h"
+#include "app/save_folder.h"
+#include "app/startup_report.h"
+#include "app/system_ini.h"
+#include "config/dynamic_variables.h"
+#include "file/encoding.h"
+#include "file/file.h"
+#include "file/file_functions.h"
+#include "file/process_state.h"
+#include "platform/platform.h"
+
+namespace velmora {
+
+namespace {
+
+// Larger client areas cannot be a real window and would only exhaust memory.
+constexpr int kMaxClientSide = 16384;
+
+std::string shownText(const std::string& text) {
+  return programCharset() == kCharsetUtf8 ? text : sjisToUtf8(text);
+}
+
+// The platform back end: SDL when a window system is reachable, else headless.
+std::unique_ptr<platform::IPlatform> createPlatform(const RunOptions& options, std::string& error) {
+  bool headless = options.headless;
+  if (!headless && !platform::hasDisplay()) {
+    std::cerr << "velmora: no display (DISPLAY and WAYLAND_DISPLAY are unset); running "
+                 "-headless\n";
+    headless = true;
+  }
+  if (!headless) {
+    if (auto sdl = platform::createSdlPlatform()) return sdl;
+    std::cerr << "velmora: the window system cannot be started; running -headless\n";
+  }
+  platform::HeadlessOptions headlessOptions;
+  headlessOptions.inputScript = options.inputScript;
+  return platform::createHeadlessPlatform(headlessOptions, error);
+}
+
+// Start-up failures go to standard error always, and to a message box when there is a
+// window system to show it.
+void reportStartupError(platform::IPlatform& platform, const std::string& text) {
+  std::cerr << kStartupErrorCaption << "\n" << text;
+  if (text.empty() || text.back() != '\n') std::cerr << "\n";
+  if (!platform.isHeadless()) {
+    platform.messageBox(text, kStartupErrorCaption, platform::MessageIcon::Error);
+  }
+}
+
+bool canOpenPlain(const std::string& path) {
+  CFile file;
+  file.setCharset(programCharset());
+  if (file.open(path)) return false;
+  file.close();
+  return true;
+}
+
+platform::WindowStyle windowStyle(const CDynamicVariables& store) {
+  if (store.getBool("ini.Frameless")) return platform::WindowStyle::Frameless;
+  if (store.getBool("ini.Resizable")) return platform::WindowStyle::Resizable;
+  return platform::WindowStyle::Fixed;
+}
+
+int startAndRun(const std::vector<std::string>& arguments) {
+  CDynamicVariables& store = CDynamicVariables::instance();
+  const ArgumentMap argumentMap = parseCommandLine(joinArguments(arguments));
+  store.setMap("ApplicationArguments", argumentMap);
+
+  RunOptions options;
+  std::string error;
+  if (parseRunOptions(argumentMap, options, error)) {
+    std::cerr << "velmora: " << error << "\n" << usageText();
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::cout << usageText();
+    return kExitOk;
+  }
+  if (!options.logFile.empty() && !std::ofstream(options.logFile, std::ios::trunc)) {
+    std::cerr << "velmora: cannot write the log file " << options.logFile << "\n" << usageText();
+    return kExitUsage;
+  }
+
+  // Paths found before system.ini is read are UTF-8.
+  setProgramCharset(kCharsetUtf8);
+  std::string programFile = platform::programPath();
+  std::error_code cwdError;
+  const std::string currentFolder = std::filesystem::current_path(cwdError).string();
+  std::string gameFolder = chooseGameFolder(argumentMap, currentFolder, programFile);
+  setCurrentFolder(gameFolder, kCharsetUtf8);
+  std::string pack = choosePackPath(gameFolder, programFile, kCharsetUtf8);
+  setPackPath(pack);
+
+  // Game data comes through this factory; the pack-aware one replaces it here.
+  CFileFactory files;
+  loadSystemIni(files);
+  if (options.debugLevel) {
+    store.setInt("ini.DebugMode", 1);
+    store.setInt("ini.DebugLevel", *options.debugLevel);
+  }
+
+  const std::string lockName = store.getString("ini.PreventMultipleProcess");
+  if (!lockName.empty() && platform::acquireInstanceLock(lockName)) return kExitOk;
+
+  if (programCharset() != kCharsetUtf8) {
+    programFile = utf8ToSjis(programFile);
+    gameFolder = utf8ToSjis(gameFolder);
+    setPackPath(utf8ToSjis(pack));
+  }
+  // Host folders stay Linux paths ('/'); joins made by the engine add '\', and the file
+  // layer accepts both separators.
+  store.setString("ApplicationPath", programFile);
+  store.setString("GameDataPath", gameFolder);
+
+  std::unique_ptr<platform::IPlatform> backEnd = createPlatform(options, error);
+  if (!backEnd) {
+    std::cerr << "velmora: " << error << "\n" << usageText();
+    return kExitUsage;
+  }
+  platform::setCurrent(std::move(backEnd));
+  platform::IPlatform& platform = platform::current();
+
+  if (store.getBool("ini.ScreenSaver")) {
+    const bool preview = argumentMap.count("p") || argumentMap.count("P");
+    const bool run = argumentMap.count("s") || argumentMap.count("S");
+    if (preview) return kExitOk;
+    if (!run) {
+      platform.messageBox(shownText(store.getString("ini.ScreenSaverTitle")), "",
+                          platform::MessageIcon::None);
+      return kExitOk;
+    }
+  }
+
+  store.setString("SaveDataPath", resolveSaveFolder());
+
+  platform::WindowDesc desc;
+  desc.title = "";
+  desc.centred = true;
+  desc.style = windowStyle(store);
+  const platform::Size desktop = platform.desktopSize();
+  desc.clientWidth = store.getInt("ini.Width") == 0 ? desktop.width : store.getInt("ini.Width");
+  desc.clientHeight = store.getInt("ini.Height") == 0 ? desktop.height : store.getInt("ini.Height");
+  std::unique_ptr<platform::IWindow> window;
+  if (desc.clientWidth > 0 && desc.clientHeight > 0 && desc.clientWidth <= kMaxClientSide &&
+      desc.clientHeight <= kMaxClientSide) {
+    window = platform.createWindow(desc);
+  }
+  if (!window) {
+    reportStartupError(platform, kWindowCreationFailed);
+    return kExitStartFailed;
+  }
+
+  CBootCheck engine(files, options);
+  if (engine.init()) {
+    reportStartupError(platform, startupReport(canOpenPlain));
+    window.reset();
+    return kExitStartFailed;
+  }
+  engine.run(platform, *window, desc.clientWidth, desc.clientHeight);
+  window.reset();
+  return kExitOk;
+}
+
+}  // namespace
+
+int runApplication(const std::vector<std::string>& arguments) {
+  const int status = startAndRun(arguments);
+  CDynamicVariables::destroyInstance();
+  return status;
+}
+
+}  // namespace velmora

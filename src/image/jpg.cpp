@@ -1,0 +1,175 @@
+#include "image/jpg.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include "display/surface.h"
+#include "file/file.h"
+
+namespace velmora {
+
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+void errorExit(j_common_ptr cinfo) {
+  auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+  std::longjmp(manager->jump, 1);
+}
+
+void quietMessage(j_common_ptr) {}
+
+bool tooLarge(JDIMENSION width, JDIMENSION height) {
+  return width == 0 || height == 0 ||
+         static_cast<int64_t>(width) * static_cast<int64_t>(height) > kMaxImagePixels;
+}
+
+// Decodes a greyscale rendering of the image into buffer (grown as needed); the frame
+// keeps no C++ object with a destructor because libjpeg errors unwind with longjmp.
+bool decodeAlpha(const uint8_t* bytes, size_t length, std::vector<uint8_t>* buffer,
+                 JDIMENSION* outWidth, JDIMENSION* outHeight) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager errors;
+  cinfo.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = errorExit;
+  errors.base.output_message = quietMessage;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(length));
+  jpeg_read_header(&cinfo, TRUE);
+  if (tooLarge(cinfo.image_width, cinfo.image_height)) {
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
+  cinfo.out_color_space = JCS_GRAYSCALE;
+  jpeg_start_decompress(&cinfo);
+  const size_t need = static_cast<size_t>(cinfo.output_width) * cinfo.output_height;
+  bool grown = true;
+  if (buffer->size() < need) {
+    try {
+      buffer->resize(need);
+    } catch (...) {
+      grown = false;
+    }
+  }
+  if (!grown || cinfo.output_components != 1) {
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = buffer->data() + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  *outWidth = cinfo.output_width;
+  *outHeight = cinfo.output_height;
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return false;
+}
+
+bool decodeColour(const uint8_t* bytes, size_t length, ISurface* surface, const uint8_t* alpha,
+                  JDIMENSION alphaWidth, JDIMENSION alphaHeight) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager errors;
+  cinfo.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = errorExit;
+  errors.base.output_message = quietMessage;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(length));
+  jpeg_read_header(&cinfo, TRUE);
+  int32_t format = 0;
+  bool refuse = tooLarge(cinfo.image_width, cinfo.image_height);
+  if (cinfo.num_components == 3) {
+    cinfo.out_color_space = JCS_EXT_BGRX;
+    format = alpha ? kSurfaceArgb32 : kSurfaceRgb32;
+  } else if (cinfo.num_components == 1 && !alpha) {
+    cinfo.out_color_space = JCS_GRAYSCALE;
+    format = kSurfaceGray8;
+  } else {
+    refuse = true;
+  }
+  if (alpha && (cinfo.image_width != alphaWidth || cinfo.image_height != alphaHeight)) {
+    refuse = true;
+  }
+  if (refuse) {
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
+  jpeg_start_decompress(&cinfo);
+  const int32_t components = format == kSurfaceGray8 ? 1 : 4;
+  if (cinfo.output_components != components || cinfo.output_width != cinfo.image_width ||
+      cinfo.output_height != cinfo.image_height ||
+      surface->create(static_cast<int32_t>(cinfo.output_width),
+                      static_cast<int32_t>(cinfo.output_height), format, false)) {
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const JDIMENSION y = cinfo.output_scanline;
+    JSAMPROW row = surface->getRow(static_cast<int32_t>(y));
+    jpeg_read_scanlines(&cinfo, &row, 1);
+    if (alpha) {
+      const uint8_t* in = alpha + static_cast<size_t>(y) * cinfo.output_width;
+      for (JDIMENSION x = 0; x < cinfo.output_width; ++x) row[x * 4 + 3] = in[x];
+    } else if (format == kSurfaceRgb32) {
+      for (JDIMENSION x = 0; x < cinfo.output_width; ++x) row[x * 4 + 3] = 0xFF;
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  surface->extendEdges();
+  return false;
+}
+
+}  // namespace
+
+void CJpg::getExtensions(std::vector<std::string>& extensions) const {
+  extensions = {"jpg", "jpeg", "JPG", "JPEG"};
+}
+
+bool CJpg::load(ISurface& surface, CFile& file) {
+  if (file.seek(0, 0) != 0) return true;
+  const int32_t size = file.getSize();
+  if (size < 2) return true;
+  uint8_t head[2];
+  if (file.read(head, 2) != 2 || head[0] != 0xFF || head[1] != 0xD8) return true;
+  if (file.seek(0, 0) != 0) return true;
+  // A slack of zero bytes after the data, as the decoder may look past a truncated end.
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.assign(static_cast<size_t>(size) + 4096, 0);
+  } catch (...) {
+    return true;
+  }
+  if (file.read(bytes.data(), size) != size) return true;
+  return decode(surface, bytes.data(), static_cast<size_t>(size), nullptr, 0);
+}
+
+bool CJpg::decode(ISurface& surface, const uint8_t* bytes, size_t length, const uint8_t* alpha,
+                  size_t alphaLength) {
+  if (!bytes || length < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return true;
+  JDIMENSION alphaWidth = 0, alphaHeight = 0;
+  const uint8_t* alphaPixels = nullptr;
+  if (alpha) {
+    if (alphaLength < 2 || alpha[0] != 0xFF || alpha[1] != 0xD8) return true;
+    if (decodeAlpha(alpha, alphaLength, &alphaBuffer_, &alphaWidth, &alphaHeight)) return true;
+    alphaPixels = alphaBuffer_.data();
+  }
+  return decodeColour(bytes, length, &surface, alphaPixels, alphaWidth, alphaHeight);
+}
+
+}  // namespace velmora

@@ -1,0 +1,58 @@
+#pragma once
+// The software renderer: every bitmap layer is composited on the CPU into a 32-bit back
+// buffer, which the platform window shows. Without a window the buffer is simply kept.
+
+#include <cstdint>
+#include <memory>
+
+#include "render/graphics_renderer.h"
+#include "render/surface.h"
+
+namespace velmora {
+
+namespace platform {
+class IWindow;
+}  // namespace platform
+using platform::IWindow;
+
+class CGdiRenderer final : public CSurface,
+                           public IGraphicsRenderer,
+                           public std::enable_shared_from_this<CGdiRenderer> {
+ public:
+  CGdiRenderer() = default;
+  ~CGdiRenderer() override = default;
+
+  // Back buffer of the window's client size; without a window, of "ini.Width" x
+  // "ini.Height" (640 x 480 when unset).
+  bool initialize(IWindow* window) override;
+  // Off-screen back buffer of the given size (tests, headless runs).
+  bool initializeOffscreen(int32_t width, int32_t height);
+  bool beginFrame() override { return false; }
+  void endFrame() override { present(); }
+  void clear() override;
+  int32_t getWidth() const override { return CSurface::getWidth(); }
+  int32_t getHeight() const override { return CSurface::getHeight(); }
+  std::shared_ptr<ISurface> getRenderTarget() const override { return target_; }
+  void setRenderTarget(std::shared_ptr<ISurface> surface) override;
+  void capture(ISurface& surface) override;
+  int32_t getOption() const override { return option_; }
+  void setOption(int32_t option) override { option_ = option; }
+  std::shared_ptr<ILayer> createLayer() override;
+  std::shared_ptr<ISurface> createSurface() override;
+
+  // Copies the whole buffer to the window.
+  void present();
+  // Copies the rectangle (clipped to the buffer); false when the clipped rectangle is empty.
+  bool presentRect(int32_t left, int32_t top, int32_t width, int32_t height);
+  // Where layers draw now: the render target, or the back buffer.
+  ISurface* getCurrentTarget() { return target_ ? target_.get() : static_cast<CSurface*>(this); }
+  // The back buffer itself.
+  CSurface& getBackBuffer() { return *this; }
+
+ private:
+  IWindow* window_ = nullptr;
+  std::shared_ptr<ISurface> target_;
+  int32_t option_ = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,104 @@
+// velmora-tool against the engine's reader: listing, patches and unsafe entry paths.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "pack_test_support.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+CRun runTool(const std::string& arguments) {
+  const std::string tool = std::string(VELMORA_BINARY_DIR) + "/velmora-tool";
+  const std::string command = "'" + tool + "' " + arguments + " >tool.out 2>tool.err";
+  CRun run;
+  const int raw = std::system(command.c_str());
+  run.status = raw >= 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream out("tool.out", std::ios::binary);
+  run.out.assign(std::istreambuf_iterator<char>(out), {});
+  std::ifstream err("tool.err", std::ios::binary);
+  run.err.assign(std::istreambuf_iterator<char>(err), {});
+  return run;
+}
+
+class ToolTest : public PackTest {
+ protected:
+  void SetUp() override {
+    PackTest::SetUp();
+    if (!fs::exists(std::string(VELMORA_BINARY_DIR) + "/velmora-tool")) {
+      GTEST_SKIP() << "velmora-tool is not built";
+    }
+  }
+};
+
+TEST_F(ToolTest, PackListCatUnpackRoundTrip) {
+  writeLoose("game/main.iet", "*start");
+  writeLoose("game/image/bg.png", patternBytes(3000, 9));
+  writeLoose("game/empty", "");
+  // Every version's writer and reader meet in the archive tests; here one per layout.
+  for (int version : {0, 5, 9}) {
+    const std::string archive = "v" + std::to_string(version) + ".pfs";
+    ASSERT_EQ(runTool("pack -v " + std::to_string(version) + " " + archive + " game").status, 0);
+    const CRun ls = runTool("ls " + archive);
+    ASSERT_EQ(ls.status, 0) << ls.err;
+    // Sorted by path, three tab-separated columns.
+    EXPECT_EQ(ls.out.substr(0, 6), "empty\t");
+    EXPECT_NE(ls.out.find("\nimage\\bg.png\t"), std::string::npos);
+    EXPECT_NE(ls.out.find("\t3000\nmain.iet\t"), std::string::npos);
+    const CRun cat = runTool("cat " + archive + " 'image\\bg.png'");
+    EXPECT_EQ(cat.out, patternBytes(3000, 9)) << version;
+    const std::string out = "out" + std::to_string(version);
+    ASSERT_EQ(runTool("unpack " + archive + " " + out).status, 0);
+    EXPECT_EQ(fileBytes(out + "/image/bg.png"), patternBytes(3000, 9));
+    EXPECT_TRUE(fs::exists(out + "/empty"));
+  }
+}
+
+TEST_F(ToolTest, ListShowsPatchSources) {
+  writeArchive("game.pfs", 6, {{"a", "1"}, {"b", "2"}});
+  writeArchive("game.pfs.003", 8, {{"b", "patched"}});
+  const CRun ls = runTool("ls game.pfs");
+  ASSERT_EQ(ls.status, 0);
+  EXPECT_EQ(ls.out.substr(0, ls.out.find('\n')).substr(ls.out.find('\t', 2)), "\t1\tgame.pfs");
+  EXPECT_NE(ls.out.find("\t7\tgame.pfs.003\n"), std::string::npos) << ls.out;
+  EXPECT_EQ(runTool("cat game.pfs b").out, "patched");
+}
+
+TEST_F(ToolTest, UnpackRefusesPathsThatLeaveTheFolder) {
+  writeArchive("evil.pfs", 6,
+               {{"..\\escape", "x"}, {"\\abs", "x"}, {"C:\\drive", "x"}, {"a\\..\\..\\up", "x"},
+                {"ok\\fine.txt", "fine"}});
+  fs::create_directories("sandbox/inner");
+  const CRun run = runTool("unpack evil.pfs sandbox/inner");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("evil.pfs"), std::string::npos);
+  EXPECT_EQ(fileBytes("sandbox/inner/ok/fine.txt"), "fine");
+  EXPECT_FALSE(fs::exists("sandbox/escape"));
+  EXPECT_FALSE(fs::exists("up"));
+  EXPECT_FALSE(fs::exists("/abs"));
+}
+
+TEST_F(ToolTest, ErrorsNameTheArchive) {
+  writeLoose("notes.txt", "not an archive");
+  const CRun run = runTool("ls notes.txt");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("notes.txt: not a pack archive"), std::string::npos) << run.err;
+  EXPECT_EQ(runTool("cat notes.txt x").status, 1);
+  EXPECT_EQ(runTool("ls missing.pfs").status, 1);
+  EXPECT_EQ(runTool("").status, 1);
+  const CRun help = runTool("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("unpack ARCHIVE DIR"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora
