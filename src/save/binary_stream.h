@@ -25,7 +25,8 @@ class CBinaryStream {
   // Inline: index readers call this for every value they decode.
   bool read(void* data, int32_t n) {
     if (buffer_ && n >= 0 && position_ >= 0 && n <= buffer_->size() - position_) {
-      if (n > 0 && data) std::memcpy(data, buffer_->data() + position_, static_cast<std::size_t>(n));
+      if (n > 0 && data)
+        std::memcpy(data, buffer_->data() + position_, static_cast<std::size_t>(n));
       position_ += n;
       return false;
     }

@@ -250,7 +250,8 @@ void CSerializer::enterObjectForRead() {
     for (int32_t i = 0; i < n; ++i) {
       int32_t pair[2];
       if (stream_->read(pair, 8)) break;
-      readFields_.push_back({pair[0], clampPosition(static_cast<int64_t>(pair[1]) + context.start)});
+      readFields_.push_back(
+          {pair[0], clampPosition(static_cast<int64_t>(pair[1]) + context.start)});
     }
   }
   context.count = settleFields(context.first);

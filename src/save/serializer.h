@@ -72,7 +72,7 @@ concept SerialPrimitive = std::is_arithmetic_v<T> || std::is_enum_v<T>;
 // Values that open an object context of their own.
 template <typename T>
 concept SerialObject = std::is_base_of_v<ISerializable, T> ||
-                       serial_detail::IsSharedObject<T>::value || std::is_same_v<T, std::any>;
+    serial_detail::IsSharedObject<T>::value || std::is_same_v<T, std::any>;
 
 class CSerializer {
  public:
@@ -176,9 +176,7 @@ class CSerializer {
     std::size_t contextsTaken;
     uint32_t shortReads;
   };
-  CProgress progress() const {
-    return {stream_->position(), nextContext_, stream_->shortReads()};
-  }
+  CProgress progress() const { return {stream_->position(), nextContext_, stream_->shortReads()}; }
   // True when a container read should stop: an element ran out of bytes, or (outside
   // plain mode, where every element costs bytes or a context) consumed nothing.
   bool stalled(const CProgress& before) const;

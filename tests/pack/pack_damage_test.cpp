@@ -6,6 +6,7 @@
 #include "file/pack/pack_index.h"
 #include "file/pack/pack_registry.h"
 #include "pack_test_support.h"
+#include "save/serializer.h"
 
 namespace velmora {
 namespace {
@@ -24,7 +25,8 @@ std::size_t exercise(const std::string& path) {
   for (const auto& [name, entry] : pack->entries) {
     if (file.openEntry(entry, name)) continue;
     char buffer[64];
-    for (int32_t got; (got = file.read(buffer, sizeof buffer)) > 0;) total += static_cast<std::size_t>(got);
+    for (int32_t got; (got = file.read(buffer, sizeof buffer)) > 0;)
+      total += static_cast<std::size_t>(got);
   }
   return total;
 }
@@ -83,6 +85,41 @@ TEST_F(PackTest, EntriesOutsideTheFileAreDropped) {
   // An entry description that reaches past its archive (say the file shrank) fails to open.
   CPackFile::CFileInfo beyond("root.pfs", 7, 1 << 20);
   EXPECT_TRUE(file.openEntry(beyond, "x"));
+}
+
+TEST_F(PackTest, RepeatedPathsTakeTheLastDescriptionEvenWhenItIsOutside) {
+  // A foreign index may list a path twice. The later description wins; when it points
+  // outside the file the path is dropped, even though the earlier one was good.
+  struct Listed {
+    const char* path;
+    bool inside;
+  };
+  const Listed listed[] = {{"a", true}, {"a", false}, {"b", false}, {"b", true}, {"c", true}};
+  auto index = [&](int32_t dataAt) {
+    CSerializer writer;
+    writer.write(static_cast<int32_t>(std::size(listed)));
+    for (const Listed& entry : listed) {
+      writer.writeString(entry.path);
+      writer.write(CPackFile::CFileInfo("ignored", entry.inside ? dataAt : 1 << 30, 5));
+    }
+    return writer.finish();
+  };
+  const int32_t length = index(0)->size();  // offsets are fixed-width
+  const auto block = index(kPackHeaderSize + length);
+  std::string bytes = "pf6";
+  bytes.append(reinterpret_cast<const char*>(&length), 4);
+  bytes.append(reinterpret_cast<const char*>(block->data()), static_cast<std::size_t>(length));
+  bytes += "hello";
+  writeBytes("twice.pfs", bytes);
+  const auto pack = CPackFile().loadPack("twice.pfs", true);
+  ASSERT_TRUE(pack);
+  EXPECT_EQ(pack->entries.count("a"), 0u);
+  ASSERT_EQ(pack->entries.count("b"), 1u);
+  ASSERT_EQ(pack->entries.count("c"), 1u);
+  EXPECT_EQ(pack->entries.at("b").name, "twice.pfs");
+  CPackFile file;
+  ASSERT_FALSE(file.openEntry(pack->entries.at("b"), "b"));
+  EXPECT_EQ(readAll(file), "hello");
 }
 
 }  // namespace

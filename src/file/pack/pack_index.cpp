@@ -55,18 +55,17 @@ bool findBase(CFile& file, int64_t fileSize, int64_t& base, std::string* reason)
 }
 
 // Entry descriptions as decoded, before they go into the entry table. Paths stay where
-// they are (in the index block, or gathered in names_ for version 0) and are hashed while
-// those bytes are hot.
+// they are (in the index block, or gathered back to back for version 0) and are hashed
+// while those bytes are hot.
 class CIndexRecords {
  public:
   explicit CIndexRecords(std::size_t capacity) { records_.reserve(capacity); }
 
   // A path found at `at` in the names later passed to enter, or nulLength NULs for a path
   // cut off by damage.
-  void add(std::size_t at, std::string_view path, int32_t nulLength, int64_t offset,
-           int32_t size) {
+  void add(std::size_t at, std::string_view path, int32_t nulLength, int64_t offset, int32_t size) {
     CRecord record{std::hash<std::string_view>{}(path), offset, static_cast<uint32_t>(at),
-                   static_cast<uint32_t>(path.size()), size, nulLength > 0};
+                   static_cast<uint32_t>(path.size()),  size,   nulLength > 0};
     if (record.nuls) {
       record.length = static_cast<uint32_t>(nulLength);
       record.hash = std::hash<std::string>{}(std::string(record.length, '\0'));
@@ -97,7 +96,9 @@ class CIndexRecords {
         entries.erase(path);
         continue;
       }
-      entries.insert_or_assign(std::move(path), CPackFile::CFileInfo(out.path, static_cast<int32_t>(record.offset), record.size));
+      entries.insert_or_assign(
+          std::move(path),
+          CPackFile::CFileInfo(out.path, static_cast<int32_t>(record.offset), record.size));
     }
   }
 
@@ -135,10 +136,15 @@ bool readVersion0(CFile& file, int32_t count, int64_t base, int64_t fileSize,
     for (int32_t i = 0; i < batch; ++i) {
       const uint8_t* record = block.data() + static_cast<std::size_t>(i) * kPackRecordSize;
       const void* end = std::memchr(record, 0, kPackRecordNameSize);
-      const std::size_t length = end ? static_cast<std::size_t>(static_cast<const uint8_t*>(end) - record)
-                                     : kPackRecordNameSize;
+      const std::size_t length =
+          end ? static_cast<std::size_t>(static_cast<const uint8_t*>(end) - record)
+              : kPackRecordNameSize;
+      const int64_t offset = littleInt(record + 260) + base;
+      const int32_t size = littleInt(record + 264);
+      // Version 0 skips such a record outright: an earlier one for the path stays.
+      if (!insideFile(offset, size, fileSize)) continue;
       const std::string_view path(reinterpret_cast<const char*>(record), length);
-      decoded.add(names.size(), path, 0, littleInt(record + 260) + base, littleInt(record + 264));
+      decoded.add(names.size(), path, 0, offset, size);
       names += path;
     }
     done += batch;

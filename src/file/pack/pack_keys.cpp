@@ -5,6 +5,7 @@
 #include <string_view>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define VELMORA_SHA1_X86 1
 #endif
@@ -63,9 +64,14 @@ void sha1BlocksPortable(uint32_t state[5], const uint8_t* data, std::size_t bloc
       b = a;
       a = next;
     };
+    // Unrolled, the message words stay in registers.
+#pragma GCC unroll 20
     for (int t = 0; t < 20; ++t) round(t, d ^ (b & (c ^ d)), 0x5A827999u);
+#pragma GCC unroll 20
     for (int t = 20; t < 40; ++t) round(t, b ^ c ^ d, 0x6ED9EBA1u);
+#pragma GCC unroll 20
     for (int t = 40; t < 60; ++t) round(t, (b & c) | (d & (b | c)), 0x8F1BBCDCu);
+#pragma GCC unroll 20
     for (int t = 60; t < 80; ++t) round(t, b ^ c ^ d, 0xCA62C1D6u);
     state[0] += a;
     state[1] += b;
@@ -76,11 +82,22 @@ void sha1BlocksPortable(uint32_t state[5], const uint8_t* data, std::size_t bloc
 }
 
 #ifdef VELMORA_SHA1_X86
+// SHA extensions (leaf 7, EBX bit 29) plus the SSSE3 and SSE4.1 the path also uses (leaf
+// 1, ECX bits 9 and 19). CPUID directly: not every compiler knows "sha" as a feature name.
+bool cpuHasSha() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & (1u << 9)) || !(c & (1u << 19))) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & (1u << 29)) != 0;
+}
+
 // One group of four rounds' inputs for the SHA-instruction path. Message words M[g] (four
 // words each) follow M[g] = msg2(msg1(M[g-4], M[g-3]) ^ M[g-2], M[g-1]); E for the next four
 // rounds comes from A four rounds earlier (sha1nexte).
-__attribute__((target("sha,sse4.1,ssse3"))) inline __m128i sha1GroupInput(
-    int g, __m128i (&m)[4], __m128i e, const __m128i& previous, const uint8_t* data) {
+__attribute__((target("sha,sse4.1,ssse3"))) inline __m128i sha1GroupInput(int g, __m128i (&m)[4],
+                                                                          __m128i e,
+                                                                          const __m128i& previous,
+                                                                          const uint8_t* data) {
   const __m128i byteSwap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
   __m128i& word = m[g & 3];
   if (g < 4) {
@@ -91,6 +108,19 @@ __attribute__((target("sha,sse4.1,ssse3"))) inline __m128i sha1GroupInput(
         _mm_xor_si128(_mm_sha1msg1_epu32(word, m[(g + 1) & 3]), m[(g + 2) & 3]), m[(g + 3) & 3]);
   }
   return g == 0 ? _mm_add_epi32(e, word) : _mm_sha1nexte_epu32(previous, word);
+}
+
+// Twenty rounds (five groups) with one round function; it is an immediate operand, hence
+// a template.
+template <int Function>
+__attribute__((target("sha,sse4.1,ssse3"))) inline void sha1Rounds(__m128i (&m)[4], __m128i& e,
+                                                                   __m128i& previous, __m128i& abcd,
+                                                                   const uint8_t* data) {
+  for (int g = Function * 5; g < Function * 5 + 5; ++g) {
+    e = sha1GroupInput(g, m, e, previous, data);
+    previous = abcd;
+    abcd = _mm_sha1rnds4_epu32(abcd, e, Function);
+  }
 }
 
 // The same compression with the CPU's SHA instructions: four rounds per instruction.
@@ -104,27 +134,10 @@ __attribute__((target("sha,sse4.1,ssse3"))) void sha1BlocksHardware(uint32_t sta
     __m128i m[4];
     __m128i previous = abcd;
     __m128i e = e0;
-    // The round function is an immediate operand, hence four loops.
-    for (int g = 0; g < 5; ++g) {
-      e = sha1GroupInput(g, m, e, previous, data);
-      previous = abcd;
-      abcd = _mm_sha1rnds4_epu32(abcd, e, 0);
-    }
-    for (int g = 5; g < 10; ++g) {
-      e = sha1GroupInput(g, m, e, previous, data);
-      previous = abcd;
-      abcd = _mm_sha1rnds4_epu32(abcd, e, 1);
-    }
-    for (int g = 10; g < 15; ++g) {
-      e = sha1GroupInput(g, m, e, previous, data);
-      previous = abcd;
-      abcd = _mm_sha1rnds4_epu32(abcd, e, 2);
-    }
-    for (int g = 15; g < 20; ++g) {
-      e = sha1GroupInput(g, m, e, previous, data);
-      previous = abcd;
-      abcd = _mm_sha1rnds4_epu32(abcd, e, 3);
-    }
+    sha1Rounds<0>(m, e, previous, abcd, data);
+    sha1Rounds<1>(m, e, previous, abcd, data);
+    sha1Rounds<2>(m, e, previous, abcd, data);
+    sha1Rounds<3>(m, e, previous, abcd, data);
     e0 = _mm_sha1nexte_epu32(previous, e0);
     abcd = _mm_add_epi32(abcd, abcdSaved);
   }
@@ -149,7 +162,8 @@ CPackKey sha1Digest(const void* data, std::size_t size, Sha1Blocks blocks) {
   blocks(state, tail, tailLength / 64);
   CPackKey digest{};
   for (std::size_t i = 0; i < 5; ++i) {
-    for (std::size_t b = 0; b < 4; ++b) digest[i * 4 + b] = static_cast<uint8_t>(state[i] >> (24 - 8 * b));
+    for (std::size_t b = 0; b < 4; ++b)
+      digest[i * 4 + b] = static_cast<uint8_t>(state[i] >> (24 - 8 * b));
   }
   return digest;
 }
@@ -164,7 +178,7 @@ const CPackKey& packIndexKey() {
 CPackKey sha1Digest(const void* data, std::size_t size) {
 #ifdef VELMORA_SHA1_X86
   // The data key hashes the whole index (megabytes for big archives) on every load.
-  static const bool hardware = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+  static const bool hardware = cpuHasSha();
   if (hardware) return sha1Digest(data, size, sha1BlocksHardware);
 #endif
   return sha1Digest(data, size, sha1BlocksPortable);
