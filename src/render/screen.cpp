@@ -8,9 +8,11 @@
 #include "display/surface.h"
 #include "display/velmora_layer.h"
 #include "file/file.h"
+#include "file/pack/velmora_pack_file.h"
 #include "image/image_loaders.h"
 #include "image/jpg.h"
 #include "image/png.h"
+#include "image/psd_loader.h"
 #include "render/gdi_renderer.h"
 #include "render/graphics_renderer.h"
 #include "render/surface.h"
@@ -53,9 +55,11 @@ bool CScreen::build() {
   if (screenHeight_ <= 0) screenHeight_ = renderer_->getHeight();
   sideCut_ = config.getBool("ini.SideCut");
 
-  loaders_ = std::make_shared<CImageLoaders>(std::make_shared<CFileFactory>());
+  // Images are game data: loose files first, then pack archives.
+  loaders_ = std::make_shared<CImageLoaders>(std::make_shared<CVelmoraPackFileFactory>());
   loaders_->addLoader(std::make_shared<CPng>());
   loaders_->addLoader(std::make_shared<CJpg>());
+  loaders_->addLoader(std::make_shared<CPsdLoader>());
   surfaces_ = std::make_shared<CSurfaceManager>(renderer_, loaders_,
                                                 config.getInt("ini.SurfaceCacheSize"));
   root_ = CVelmoraLayer::createContainer(renderer_, engine_);
