@@ -18,7 +18,7 @@ release: deps
 	@cmake --build $(RELEASE) -j $(JOBS)
 
 run: release
-	@$(RELEASE)/velmora demo $(ARGS)
+	@cd $(RELEASE) && ./velmora demo $(ARGS)
 
 test: deps
 	@cmake -S . -B $(ASAN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null

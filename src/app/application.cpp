@@ -6,17 +6,20 @@
 #include <memory>
 #include <system_error>
 
-#include "app/boot_check.h"
 #include "app/command_line.h"
 #include "app/game_folder.h"
+#include "app/main_window.h"
 #include "app/run_options.h"
 #include "app/save_folder.h"
 #include "app/startup_report.h"
 #include "app/system_ini.h"
+#include "app/variable_dump.h"
 #include "config/dynamic_variables.h"
+#include "engine/velmora.h"
 #include "file/encoding.h"
 #include "file/file.h"
 #include "file/file_functions.h"
+#include "file/pack/velmora_pack_file.h"
 #include "file/process_state.h"
 #include "platform/platform.h"
 
@@ -58,11 +61,11 @@ void reportStartupError(platform::IPlatform& platform, const std::string& text) 
   }
 }
 
-bool canOpenPlain(const std::string& path) {
-  CFile file;
-  file.setCharset(programCharset());
-  if (file.open(path)) return false;
-  file.close();
+// Probes an engine path the way the game opens data: loose files, then the packs.
+bool canOpenGameFile(CFileFactory& files, const std::string& path) {
+  std::shared_ptr<CFile> file = files.create();
+  if (!file || file->open(path)) return false;
+  file->close();
   return true;
 }
 
@@ -102,9 +105,9 @@ int startAndRun(const std::vector<std::string>& arguments) {
   std::string pack = choosePackPath(gameFolder, programFile, kCharsetUtf8);
   setPackPath(pack);
 
-  // Game data comes through this factory; the pack-aware one replaces it here.
-  CFileFactory files;
-  loadSystemIni(files);
+  // All game data, system.ini included, comes through the pack-aware factory.
+  auto files = std::make_shared<CVelmoraPackFileFactory>();
+  loadSystemIni(*files);
   if (options.debugLevel) {
     store.setInt("ini.DebugMode", 1);
     store.setInt("ini.DebugLevel", *options.debugLevel);
@@ -148,26 +151,50 @@ int startAndRun(const std::vector<std::string>& arguments) {
   desc.title = "";
   desc.centred = true;
   desc.style = windowStyle(store);
-  const platform::Size desktop = platform.desktopSize();
-  desc.clientWidth = store.getInt("ini.Width") == 0 ? desktop.width : store.getInt("ini.Width");
-  desc.clientHeight = store.getInt("ini.Height") == 0 ? desktop.height : store.getInt("ini.Height");
-  std::unique_ptr<platform::IWindow> window;
-  if (desc.clientWidth > 0 && desc.clientHeight > 0 && desc.clientWidth <= kMaxClientSide &&
-      desc.clientHeight <= kMaxClientSide) {
-    window = platform.createWindow(desc);
-  }
-  if (!window) {
+  desc.clientWidth = store.getInt("ini.Width");
+  desc.clientHeight = store.getInt("ini.Height");
+
+  MainWindowOptions windowOptions;
+  if (options.frames) windowOptions.frames = static_cast<uint64_t>(*options.frames);
+  windowOptions.stopWhenWaitingForReader =
+      platform.isHeadless() && !options.frames && options.inputScript.empty();
+  windowOptions.resolvePath = [&options](const std::string& file) {
+    return options.launchPath(file);
+  };
+  CMainWindow* mainWindow = nullptr;
+  windowOptions.dumpVariables = [&mainWindow](const std::string& path) {
+    if (mainWindow && mainWindow->engine() &&
+        writeVariableDump(mainWindow->engine()->variables().listAll(), path)) {
+      std::cerr << "velmora: cannot write " << path << "\n";
+    }
+  };
+  auto window = std::make_unique<CMainWindow>(platform, windowOptions);
+  mainWindow = window.get();
+  if (desc.clientWidth < 0 || desc.clientHeight < 0 || desc.clientWidth > kMaxClientSide ||
+      desc.clientHeight > kMaxClientSide || window->create(platform, desc)) {
     reportStartupError(platform, kWindowCreationFailed);
     return kExitStartFailed;
   }
-
-  CBootCheck engine(files, options);
-  if (engine.init()) {
-    reportStartupError(platform, startupReport(canOpenPlain));
-    window.reset();
+  // Debug mode 1 writes the engine log to standard error, or to the -log file.
+  std::shared_ptr<std::ofstream> logFile;
+  if (!options.logFile.empty()) {
+    logFile = std::make_shared<std::ofstream>(options.logFile, std::ios::binary | std::ios::app);
+  }
+  const bool bootFailed = window->startEngine(files, [&logFile](CVelmora& engine) {
+    if (!logFile) return;
+    engine.engineLog().setSink([logFile](const std::string& line) {
+      *logFile << line;
+      logFile->flush();
+    });
+  });
+  if (bootFailed) {
+    reportStartupError(platform, startupReport([&files](const std::string& path) {
+                         return canOpenGameFile(*files, path);
+                       }));
     return kExitStartFailed;
   }
-  engine.run(platform, *window, desc.clientWidth, desc.clientHeight);
+  window->run();
+  if (!options.dumpVariables.empty()) windowOptions.dumpVariables(options.dumpVariables);
   window.reset();
   return kExitOk;
 }

@@ -51,7 +51,7 @@ class VelmoraExeTest : public ::testing::Test {
   // A game folder with a system.ini (extra lines appended to [WINDOWS]) and a boot file.
   std::string makeGame(const std::string& extraIni = {}, bool withBoot = true) {
     game_.write("system.ini", "[WINDOWS]\nWIDTH=320\nHEIGHT=240\nCHARSET=UTF-8\n" + extraIni);
-    if (withBoot) game_.write("main.iet", "; boot\n*start\nhello[l]\n");
+    if (withBoot) game_.write("main.iet", "; boot\n*start\nhello[l]\n[stop]\n");
     return game_.str();
   }
 

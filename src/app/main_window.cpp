@@ -1,0 +1,209 @@
+#include "app/main_window.h"
+
+#include <iostream>
+
+#include "config/dynamic_variables.h"
+#include "engine/velmora.h"
+#include "platform/platform.h"
+#include "render/screen.h"
+#include "render/screenshot.h"
+
+namespace velmora {
+
+namespace {
+using platform::EventType;
+
+constexpr int kKeyEnter = 13;
+constexpr int kKeyAlt = 18;
+constexpr int kKeyF4 = 115;
+constexpr int kKeyF10 = 121;
+enum WindowButton : int { kButtonClose = 0, kButtonMaximize = 1, kButtonMinimize = 2 };
+}  // namespace
+
+CMainWindow::CMainWindow(platform::IPlatform& platform, MainWindowOptions options)
+    : CGameApplication(platform), options_(std::move(options)) {}
+
+CMainWindow::~CMainWindow() {
+  // The engine goes before the window it points to.
+  engine_.reset();
+}
+
+bool CMainWindow::create(platform::IPlatform& platform, const platform::WindowDesc& desc) {
+  if (CGameWindow::create(platform, desc)) return true;
+  const CDynamicVariables& config = CDynamicVariables::instance();
+  setFixedAspect(config.getBool("ini.FixedAspectRatio"));
+  screenSaver_ = config.getBool("ini.ScreenSaver");
+  return false;
+}
+
+bool CMainWindow::startEngine(std::shared_ptr<CFileFactory> files,
+                              const std::function<void(CVelmora&)>& configure) {
+  engine_ = std::make_unique<CVelmora>(std::move(files), this);
+  if (engine_->initScreen(window_.get())) return true;
+  if (!output_.draw) {
+    output_.draw = [this](platform::IWindow&) { engine_->screen().drawFrame(); };
+    output_.screenshot = [this](const std::string& path) {
+      return saveScreenshot(engine_->screen(), path);
+    };
+  }
+  if (configure) configure(*engine_);
+  return engine_->init(false);
+}
+
+void CMainWindow::setCaption(const std::string& utf8) {
+  title_ = utf8;
+  if (window_) window_->setTitle(utf8);
+}
+
+bool CMainWindow::frameLimitReached() const {
+  if (options_.frames && framesRun() >= *options_.frames) return true;
+  if (options_.stopWhenWaitingForReader && engine_) {
+    const int32_t state = engine_->state();
+    if (state == CVelmora::kClickWait || state == CVelmora::kStopped) return true;
+  }
+  return false;
+}
+
+int CMainWindow::run() {
+  CGameApplication::run();
+  if (!destroyed_) onDestroy();
+  return 0;
+}
+
+void CMainWindow::updateFrame() {
+  if (!engine_) return;
+  engine_->update(fps().now());
+  if (engine_->state() == CVelmora::kExit && !destroyPosted_) {
+    destroyPosted_ = true;
+    // Handled at the next turn of the loop, like a posted message.
+    quit();
+  }
+  fps().setUnthrottled(engine_->isSkipping());
+}
+
+void CMainWindow::drawFrame() {
+  if (!window_) return;
+  if (output_.draw) {
+    output_.draw(*window_);
+  } else {
+    drawBlack();
+  }
+}
+
+void CMainWindow::drawBlack() {
+  // Like the renderer's power saving: an unchanged black screen is not presented again.
+  if (!blackStale_) return;
+  blackStale_ = false;
+  const std::size_t pixels = static_cast<std::size_t>(clientWidth_) * clientHeight_;
+  if (black_.size() != pixels) black_.assign(pixels, 0xFF000000u);
+  window_->presentFrame(black_.data(), clientWidth_, clientHeight_, clientWidth_);
+}
+
+void CMainWindow::onDestroy() {
+  destroyed_ = true;
+  // A window closed while the game runs keeps its progress; an ended game saved already.
+  if (engine_ && engine_->state() != CVelmora::kExit) {
+    engine_->writeSaveData(true, true, engine_->autosaveMode() != 0 ? "autosave.dat" : "");
+  }
+  quit();
+}
+
+void CMainWindow::closeWindow() {
+  if (!destroyed_) onDestroy();
+}
+
+bool CMainWindow::windowButton(int button) { return engine_ && engine_->onWindowButton(button); }
+
+void CMainWindow::screenSaverExit() { closeWindow(); }
+
+void CMainWindow::maximizedNotification(bool maximized) {
+  const bool keep =
+      maximized && engine_ && engine_->variables().getInt("s.enablemaximizedwindow") != 0;
+  if (!keep) toggleFullScreen();
+  blackStale_ = true;
+  // The window-restored notification re-places the game screen once the stage exists.
+}
+
+void CMainWindow::handleEvent(const platform::Event& event) {
+  for (const auto& listener : listeners_) listener(event);
+  if (event.type == EventType::Resized || event.type == EventType::Exposed ||
+      event.type == EventType::RestoreRequest || event.type == EventType::MaximizeRequest ||
+      event.type == EventType::FocusGained) {
+    blackStale_ = true;
+  }
+  if (event.type == EventType::Resized && engine_) engine_->screen().updateScreenFit();
+  switch (event.type) {
+    case EventType::CloseRequest:
+      if (!windowButton(kButtonClose)) closeWindow();
+      break;
+    case EventType::Quit:
+      closeWindow();
+      break;
+    case EventType::KeyDown:
+      if (screenSaver_) {
+        screenSaverExit();
+        break;
+      }
+      if (event.key == kKeyAlt) altDown_ = true;
+      if (altDown_ && event.key == kKeyF4 && !windowButton(kButtonClose)) closeWindow();
+      if (altDown_ && event.key == kKeyEnter && !event.repeat && !windowButton(kButtonMaximize)) {
+        toggling_ = true;
+        maximizedNotification(false);
+        toggling_ = false;
+      }
+      // Alt alone and F10 open no system menu.
+      (void)kKeyF10;
+      break;
+    case EventType::KeyUp:
+      if (event.key == kKeyAlt) altDown_ = false;
+      break;
+    case EventType::MaximizeRequest:
+      if (!windowButton(kButtonMaximize)) {
+        if (window_) window_->maximize();
+        maximizedNotification(true);
+      }
+      break;
+    case EventType::MinimizeRequest:
+      if (!windowButton(kButtonMinimize)) setMinimized(true);
+      break;
+    case EventType::RestoreRequest:
+      setMinimized(false);
+      break;
+    case EventType::PointerMove:
+      if (screenSaver_) {
+        if (!firstMouse_) {
+          firstMouse_ = std::make_pair(event.x, event.y);
+        } else if (*firstMouse_ != std::make_pair(event.x, event.y)) {
+          screenSaverExit();
+        }
+      }
+      break;
+    case EventType::Wheel:
+    case EventType::ButtonDown:
+      if (screenSaver_) screenSaverExit();
+      break;
+    case EventType::Resized:
+      if (!toggling_) onResized(event.x, event.y);
+      break;
+    case EventType::Screenshot:
+      if (output_.screenshot) {
+        const std::string path =
+            options_.resolvePath ? options_.resolvePath(event.text) : event.text;
+        if (output_.screenshot(path)) std::cerr << "velmora: cannot write " << path << "\n";
+      } else if (!shotReported_) {
+        shotReported_ = true;
+        std::cerr << "velmora: shot is not available yet: the renderer is not connected\n";
+      }
+      break;
+    case EventType::DumpVariables:
+      if (options_.dumpVariables) {
+        options_.dumpVariables(options_.resolvePath ? options_.resolvePath(event.text)
+                                                    : event.text);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,57 @@
+// jump, call, return, exit, stop, tag, lua and the internal block jump.
+#include <cstdlib>
+
+#include "engine/engine_tags.h"
+#include "engine/tag_text.h"
+#include "engine/velmora.h"
+
+namespace velmora {
+
+namespace {
+constexpr const char* kPlaceNotFound = "指定された場所は見つかりません。";
+constexpr const char* kBadParameters = "パラメータが不正です。";
+
+std::string param(const CScriptBlock& tag, const char* key) {
+  const auto found = tag.params.find(key);
+  return found == tag.params.end() ? std::string() : found->second;
+}
+}  // namespace
+
+void registerControlTags(CVelmora& engine) {
+  engine.registerTag("jump", [&engine](const CScriptBlock& tag, bool) {
+    if (engine.jumpTo(param(tag, "file"), param(tag, "label"))) {
+      engine.logTagMessage(1, tag, kPlaceNotFound);
+    }
+  });
+  engine.registerTag("call", [&engine](const CScriptBlock& tag, bool) {
+    if (engine.callTo(param(tag, "file"), param(tag, "label"))) {
+      engine.logTagMessage(1, tag, kPlaceNotFound);
+    }
+  });
+  engine.registerTag("return", [&engine](const CScriptBlock&, bool) {
+    if (engine.returnFromCall()) engine.setState(CVelmora::kExit);
+  });
+  engine.registerTag("exit",
+                     [&engine](const CScriptBlock&, bool) { engine.setState(CVelmora::kExit); });
+  // Revealing the pending text and the auto-mode option belong to the message layers.
+  engine.registerTag("stop",
+                     [&engine](const CScriptBlock&, bool) { engine.setState(CVelmora::kStopped); });
+  engine.registerTag(kGotoTagName, [&engine](const CScriptBlock& tag, bool) {
+    engine.caret().index = std::atoi(param(tag, kIndexParamName).c_str());
+  });
+  engine.registerTag("tag", [&engine](const CScriptBlock& tag, bool replaying) {
+    std::optional<CScriptBlock> built = parseTagData(param(tag, "data"), engine.charset());
+    if (!built) {
+      engine.logTagMessage(1, tag, kBadParameters);
+      return;
+    }
+    // The built tag reports errors at the position of the tag that made it.
+    built->line = tag.line;
+    built->sourceFile = tag.sourceFile;
+    engine.execute(*built, replaying);
+  });
+  // Its script ran when the file was loaded.
+  engine.registerTag("lua", [](const CScriptBlock&, bool) {});
+}
+
+}  // namespace velmora

@@ -1,0 +1,241 @@
+#include "engine/velmora.h"
+
+#include <cstdarg>
+#include <utility>
+
+#include "config/dynamic_variables.h"
+#include "engine/engine_tags.h"
+#include "engine/tag_text.h"
+#include "file/file.h"
+#include "file/process_state.h"
+#include "platform/platform.h"
+#include "render/screen.h"
+#include "script/engine_text.h"
+#include "variables/system_variables.h"
+
+namespace velmora {
+
+namespace {
+constexpr const char* kDefaultBoot = "main.iet";
+constexpr const char* kDefaultMacroFile = "macro.iet";
+}  // namespace
+
+CVelmora::CVelmora(std::shared_ptr<CFileFactory> files, IEngineWindow* window)
+    : files_(files ? std::move(files) : std::make_shared<CFileFactory>()),
+      window_(window),
+      charset_(programCharset()),
+      screen_(std::make_unique<CScreen>(this)),
+      scenarios_(*files_) {
+  vars_.setCharset(charset_);
+  vars_.addQuote('\'');
+  log_.setCharset(charset_);
+  scenarios_.setLogSink(
+      [this](int level, const std::string& message) { log(level, "%s", message.c_str()); });
+  if (platform::hasCurrent()) {
+    watchdogClock_ = [] { return platform::current().clock().now(); };
+  }
+  registerBuiltinTags();
+}
+
+CVelmora::~CVelmora() = default;
+
+bool CVelmora::initScreen(platform::IWindow* window) { return screen_->initialize(window); }
+
+void CVelmora::registerBuiltinTags() {
+  registerControlTags(*this);
+  registerBlockTags(*this);
+  registerSystemTags(*this);
+  registerVarTag(*this);
+  registerFileTag(*this);
+}
+
+void CVelmora::registerTag(const std::string& name, TagHandler handler) {
+  tags_[name] = std::move(handler);
+}
+
+void CVelmora::setStateHandler(int32_t state, StateHandler handler) {
+  stateHandlers_[state] = std::move(handler);
+}
+
+bool CVelmora::init(bool reset) {
+  const CDynamicVariables& config = CDynamicVariables::instance();
+  std::string boot = config.getString("ini.Boot");
+  if (boot.empty()) boot = kDefaultBoot;
+
+  autoMode_ = false;
+  autoModeAllowed_ = false;
+  skipAllowed_ = true;
+  commandSkip_ = false;
+  controlSkip_ = false;
+  deferred_.clear();
+  macroFiles_.assign(1, kDefaultMacroFile);
+  alreadyReadTracking_ = true;
+
+  caret_ = CCaret(boot, 0);
+  callStack_.clear();
+  vars_.clearFrames();
+  heldHandlers_.clear();
+  rightClick_.inside = false;
+  rightClick_.depth = 0;
+  rightClick_.file = "rclick.iet";
+  autosaveMode_ = 0;
+  runToIndex_ = 0;
+
+  log_.setDebug(config.getInt("ini.DebugMode"), config.getInt("ini.DebugLevel"));
+  for (int i = 0; i < 3; ++i) requests_[i] = false;
+  for (const auto& step : resetSteps_) step(reset);
+
+  if (!reset) {
+    setSystemDefaults(vars_);
+    if (loadSaveData_) loadSaveData_();
+    publishSystemVariables(vars_, SystemVariableInfo{});
+    currentAlreadyRead_ = vars_.getInt("s.status.alreadyread") != 0;
+  }
+
+  std::string key = boot;
+  if (scenarios_.loadScenario(key)) return true;
+  // The context names the file as stored, so that a boot name given without ".iet"
+  // does not end the game on the first frame.
+  caret_.file = key;
+  return false;
+}
+
+void CVelmora::setState(int32_t value) {
+  if (caret_.state == kRestoring) return;
+  const int32_t left = caret_.state;
+  caret_.prevState = left;
+  caret_.state = value;
+  setTouchClickWait(value == kClickWait && autoModeAllowed_);
+  switch (value) {
+    case kRunning:
+      caret_.clearWaits();
+      break;
+    case kClickWait:
+    case kStopped:
+      if (!isSkipping()) writeSaveData(false, false, autosaveMode_ == 2 ? "autosave.dat" : "");
+      break;
+    case kExit:
+      writeSaveData(false, true, "");
+      break;
+    default:
+      break;
+  }
+  for (const auto& hook : stateHooks_) hook(left, value);
+}
+
+void CVelmora::restoreState() {
+  const int32_t left = caret_.state;
+  caret_.state = caret_.prevState;
+  setTouchClickWait(caret_.state == kClickWait && autoModeAllowed_);
+  // Handlers held while a mode was active run now, the last one first.
+  std::deque<CScriptBlock> held;
+  held.swap(heldHandlers_);
+  while (!held.empty()) {
+    CScriptBlock tag = std::move(held.back());
+    held.pop_back();
+    execute(tag, false);
+  }
+  for (const auto& hook : stateHooks_) hook(left, caret_.state);
+}
+
+bool CVelmora::jumpTo(const std::string& file, const std::string& label) {
+  std::string name = file.empty() ? caret_.file : file;
+  if (name.empty() || scenarios_.loadScenario(name)) return true;
+  const CScenario* scenario = scenarios_.find(name);
+  if (scenario == nullptr) return true;
+  int32_t index = 0;
+  if (!label.empty()) {
+    auto found = scenario->labels.find(label);
+    // Scenarios write labels with their '*' as in the label line; the table has none.
+    if (found == scenario->labels.end() && label.front() == '*') {
+      found = scenario->labels.find(label.substr(1));
+    }
+    if (found == scenario->labels.end()) return true;
+    index = found->second;
+  }
+  caret_ = CCaret(std::move(name), index);
+  return false;
+}
+
+bool CVelmora::callTo(const std::string& file, const std::string& label) {
+  callStack_.push_back(caret_);
+  if (jumpTo(file, label)) {
+    caret_ = std::move(callStack_.back());
+    callStack_.pop_back();
+    return true;
+  }
+  if (rightClick_.inside) ++rightClick_.depth;
+  vars_.pushFrame();
+  return false;
+}
+
+bool CVelmora::returnFromCall() {
+  if (callStack_.empty()) return true;
+  caret_ = std::move(callStack_.back());
+  callStack_.pop_back();
+  setTouchClickWait(caret_.state == kClickWait && autoModeAllowed_);
+  if (rightClick_.inside) {
+    if (rightClick_.depth == 0) {
+      rightClick_.inside = false;
+      writeSaveData(false, false, "");
+    } else {
+      --rightClick_.depth;
+    }
+  }
+  vars_.popFrame();
+  return false;
+}
+
+void CVelmora::enqueue(CScriptBlock tag) { caret_.pending.push_back(std::move(tag)); }
+
+void CVelmora::setAutoMode(bool on, bool force) {
+  if ((on && !force && !autoModeAllowed_) || on == autoMode_) return;
+  autoMode_ = on;
+  vars_.setInt("s.status.automode", on ? 1 : 0);
+  if (!on && !caret_.anyWaitFlag()) caret_.waitUntil = 0;
+}
+
+void CVelmora::setCommandSkip(bool on, bool force) {
+  if ((on && !force && !skipAllowed_) || on == commandSkip_) return;
+  commandSkip_ = on;
+  vars_.setInt("s.status.commandskip", on ? 1 : 0);
+}
+
+void CVelmora::writeSaveData(bool everything, bool systemFiles, const std::string& name) {
+  if (saveDataWriter_) saveDataWriter_(everything, systemFiles, name);
+}
+
+std::string CVelmora::positionPrefix(const CScriptBlock& tag) const {
+  if (tag.line >= 1) return caret_.file + "(" + std::to_string(tag.line) + "): ";
+  if (tag.line < 0 && !tag.sourceFile.empty()) {
+    return tag.sourceFile + "(" + std::to_string(-static_cast<int64_t>(tag.line)) + "): ";
+  }
+  return {};
+}
+
+void CVelmora::log(int level, const char* format, ...) {
+  if (!log_.enabled(level)) return;
+  va_list args;
+  va_start(args, format);
+  log_.write(level, std::string(2 * callStack_.size(), ' '), format, args);
+  va_end(args);
+}
+
+void CVelmora::logTagError(int level, const CScriptBlock& tag, const char* format, ...) {
+  if (!log_.enabled(level)) return;
+  std::string prefix(2 * callStack_.size(), ' ');
+  prefix += positionPrefix(tag);
+  prefix += logTagText(tag);
+  va_list args;
+  va_start(args, format);
+  log_.write(level, prefix, format, args);
+  va_end(args);
+}
+
+void CVelmora::logTagMessage(int level, const CScriptBlock& tag, const char* utf8Message) {
+  if (!log_.enabled(level)) return;
+  const std::string message = engineText(utf8Message, charset_);
+  logTagError(level, tag, "%s", message.c_str());
+}
+
+}  // namespace velmora
