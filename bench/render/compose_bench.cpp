@@ -1,18 +1,22 @@
 // Full-screen 1280 x 720 composition onto an opaque target, side by side with pixman on
-// the same images, and against a memory floor (read two buffers, write one).
+// the same images at the same opacity, and against a memory floor (read two buffers, write
+// one). Every benchmark starts from the same destination image, and repetitions report
+// their minimum, the figure least disturbed by other work on the machine;
+// compose_ratios.py turns a run into the ratios.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "config/dynamic_variables.h"
 #include "display/velmora_layer.h"
 #include "render/blend.h"
 #include "render/gdi_renderer.h"
 #include "render/screen.h"
-#include "config/dynamic_variables.h"
 
 namespace {
 
@@ -32,6 +36,11 @@ Images& images() {
   return i;
 }
 
+double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// Blends and pixman both get 50% opacity: a = 128 here, a solid 0x8080 mask there.
+constexpr int32_t kPartialAlpha = 128;
+
 void blendFrame(benchmark::State& state, int32_t mode, bool hasAlpha, int32_t alpha) {
   const auto level = static_cast<velmora::SimdLevel>(state.range(0));
   if (static_cast<int>(velmora::detectSimdLevel()) < static_cast<int>(level)) {
@@ -39,28 +48,33 @@ void blendFrame(benchmark::State& state, int32_t mode, bool hasAlpha, int32_t al
     return;
   }
   Images& im = images();
+  std::vector<uint32_t> dst = im.dst;
   velmora::BlendParams p;
   p.mode = mode;
   p.sourceHasAlpha = hasAlpha;
   p.alpha = alpha;
   for (auto _ : state) {
     for (int y = 0; y < kH; ++y) {
-      velmora::blendRowOpaqueAt(level, im.dst.data() + y * kW, im.src.data() + y * kW, kW, p);
+      velmora::blendRowOpaqueAt(level, dst.data() + y * kW, im.src.data() + y * kW, kW, p);
     }
     benchmark::ClobberMemory();
   }
 }
 
+// Every benchmark keeps the minimum over its repetitions.
+#define VELMORA_BENCH(fn) \
+  BENCHMARK(fn)->ComputeStatistics("min", minimum)->Unit(benchmark::kMicrosecond)
+
 void BM_NormalFull(benchmark::State& s) { blendFrame(s, 0, true, 255); }
-void BM_NormalPartial(benchmark::State& s) { blendFrame(s, 0, true, 128); }
+void BM_NormalPartial(benchmark::State& s) { blendFrame(s, 0, true, kPartialAlpha); }
 void BM_Add(benchmark::State& s) { blendFrame(s, 1, true, 255); }
 void BM_Multiply(benchmark::State& s) { blendFrame(s, 2, true, 255); }
 void BM_Screen(benchmark::State& s) { blendFrame(s, 4, true, 255); }
-BENCHMARK(BM_NormalFull)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NormalPartial)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Add)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Multiply)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Screen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCH(BM_NormalFull)->Arg(0)->Arg(1)->Arg(2);
+VELMORA_BENCH(BM_NormalPartial)->Arg(0)->Arg(1)->Arg(2);
+VELMORA_BENCH(BM_Add)->Arg(0)->Arg(1)->Arg(2);
+VELMORA_BENCH(BM_Multiply)->Arg(0)->Arg(1)->Arg(2);
+VELMORA_BENCH(BM_Screen)->Arg(0)->Arg(1)->Arg(2);
 
 // Reads two full-screen buffers and writes one: the floor every blend is measured against.
 void BM_MemoryFloor(benchmark::State& state) {
@@ -72,13 +86,27 @@ void BM_MemoryFloor(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_MemoryFloor)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCH(BM_MemoryFloor);
+
+// The same pass writing back into the destination, as the blends do: no third buffer.
+void BM_MemoryFloorInPlace(benchmark::State& state) {
+  Images& im = images();
+  std::vector<uint32_t> dst = im.dst;
+  for (auto _ : state) {
+    for (int i = 0; i < kN; ++i) dst[i] |= im.src[i];
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+}
+VELMORA_BENCH(BM_MemoryFloorInPlace);
 
 void pixmanOver(benchmark::State& state, bool withMask) {
   Images& im = images();
+  std::vector<uint32_t> target = im.dst;
   pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, im.src.data(), kW * 4);
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, im.dst.data(), kW * 4);
-  pixman_color_t half = {0x8080, 0x8080, 0x8080, 0x8080};
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, target.data(), kW * 4);
+  const uint16_t level = kPartialAlpha * 0x101;  // 0x8080
+  pixman_color_t half = {level, level, level, level};
   pixman_image_t* mask = withMask ? pixman_image_create_solid_fill(&half) : nullptr;
   for (auto _ : state) {
     pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kW, kH);
@@ -90,8 +118,8 @@ void pixmanOver(benchmark::State& state, bool withMask) {
 }
 void BM_PixmanOver(benchmark::State& s) { pixmanOver(s, false); }
 void BM_PixmanOverSolidMask(benchmark::State& s) { pixmanOver(s, true); }
-BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PixmanOverSolidMask)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCH(BM_PixmanOver);
+VELMORA_BENCH(BM_PixmanOverSolidMask);
 
 // Whole frames through the screen: 8 full-screen layers with alpha, and an unchanged frame
 // under power saving.
@@ -122,7 +150,7 @@ void BM_FrameEightLayers(benchmark::State& state) {
   frame.screen.setPowerSaving(0);
   for (auto _ : state) frame.screen.drawFrame();
 }
-BENCHMARK(BM_FrameEightLayers)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCH(BM_FrameEightLayers);
 
 void BM_FrameUnchangedPowerSaving(benchmark::State& state) {
   Frame frame;
@@ -131,7 +159,7 @@ void BM_FrameUnchangedPowerSaving(benchmark::State& state) {
   frame.screen.drawFrame();
   for (auto _ : state) frame.screen.drawFrame();
 }
-BENCHMARK(BM_FrameUnchangedPowerSaving)->Unit(benchmark::kMicrosecond);
+VELMORA_BENCH(BM_FrameUnchangedPowerSaving);
 
 }  // namespace
 

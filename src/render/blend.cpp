@@ -70,8 +70,7 @@ uint32_t blendPixelOpaque(uint32_t d, uint32_t s, const BlendParams& p) {
   return out;
 }
 
-void blendRowOpaqueScalar(uint32_t* dst, const uint32_t* src, int32_t count,
-                          const BlendParams& p) {
+void blendRowOpaqueScalar(uint32_t* dst, const uint32_t* src, int32_t count, const BlendParams& p) {
   for (int32_t i = 0; i < count; ++i) dst[i] = blendPixelOpaque(dst[i], src[i], p);
 }
 
@@ -117,8 +116,9 @@ uint32_t blendPixelAlphaTarget(uint32_t dpx, uint32_t spx, const BlendParams& p)
     for (int shift = 0; shift < 24; shift += 8) {
       const float s = static_cast<float>(channel(spx, shift));
       const float d = static_cast<float>(channel(dpx, shift));
-      const float v = (static_cast<float>(sa) / 255.0f * s + static_cast<float>(da) / 255.0f * l * d) /
-                      (m / 255.0f);
+      const float v =
+          (static_cast<float>(sa) / 255.0f * s + static_cast<float>(da) / 255.0f * l * d) /
+          (m / 255.0f);
       out |= static_cast<uint32_t>(std::clamp(static_cast<int32_t>(v), 0, 255)) << shift;
     }
     return out;
@@ -157,8 +157,7 @@ uint32_t blendPixelAlphaTarget(uint32_t dpx, uint32_t spx, const BlendParams& p)
   return out;
 }
 
-void blendRowAlphaTarget(uint32_t* dst, const uint32_t* src, int32_t count,
-                         const BlendParams& p) {
+void blendRowAlphaTarget(uint32_t* dst, const uint32_t* src, int32_t count, const BlendParams& p) {
   for (int32_t i = 0; i < count; ++i) dst[i] = blendPixelAlphaTarget(dst[i], src[i], p);
 }
 

@@ -61,7 +61,8 @@ TEST(BlendOpaqueTarget, EveryModeSourceKindAndAlphaCase) {
     const uint32_t out = blendPixelOpaque(grey(c.d, 0x5A), grey(c.s, c.sa), p);
     EXPECT_EQ(out & 0xFFFFFF, c.expected * 0x010101u) << c.name;
     // Only a whole-pixel copy touches the destination's fourth byte.
-    const bool copied = (c.mode == 0 || c.mode == 3) && (c.a == 255) && (!c.hasAlpha || c.mode == 3);
+    const bool copied =
+        (c.mode == 0 || c.mode == 3) && (c.a == 255) && (!c.hasAlpha || c.mode == 3);
     EXPECT_EQ(out >> 24, copied ? c.sa : 0x5Au) << c.name;
   }
 }
@@ -152,16 +153,57 @@ TEST_P(BlendSimd, MatchesScalarOnExhaustiveAndRandomInputs) {
           std::vector<uint32_t> expected = d, actual = d;
           blendRowOpaqueScalar(expected.data(), s.data(), static_cast<int32_t>(s.size()), p);
           blendRowOpaqueAt(level, actual.data(), s.data(), static_cast<int32_t>(s.size()), p);
-          ASSERT_EQ(expected, actual) << "mode " << mode << " alpha source " << hasAlpha
-                                      << " a " << a << " pass " << pass;
+          ASSERT_EQ(expected, actual)
+              << "mode " << mode << " alpha source " << hasAlpha << " a " << a << " pass " << pass;
         }
       }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, BlendSimd,
-                         ::testing::Values(SimdLevel::kSse2, SimdLevel::kAvx2));
+// Real layers have long runs of fully transparent and fully opaque pixels, which the vector
+// paths skip or take whole; rows of every short length at every offset reach each loop's
+// tail. Alphas outside a byte must also give the scalar result.
+TEST_P(BlendSimd, MatchesScalarOnAlphaRunsTailsAndOffsets) {
+  const SimdLevel level = GetParam();
+  if (static_cast<int>(detectSimdLevel()) < static_cast<int>(level)) GTEST_SKIP();
+  std::mt19937 rng(99);
+  std::vector<uint32_t> src(512), base(512);
+  for (size_t i = 0; i < src.size(); ++i) {
+    const uint32_t run = (i / 24) % 4;  // transparent, opaque, random, transparent but one
+    uint32_t alpha = run == 0 ? 0 : run == 1 ? 0xFF : rng() & 0xFF;
+    if (run == 3) alpha = i % 24 == 13 ? 1 : 0;
+    src[i] = (alpha << 24) | (rng() & 0xFFFFFF);
+    base[i] = rng();
+  }
+  for (int32_t mode : {0, 1, 2, 3, 4}) {
+    for (bool hasAlpha : {false, true}) {
+      for (int32_t a : {255, 200, 0, 256, -1}) {
+        BlendParams p;
+        p.mode = mode;
+        p.sourceHasAlpha = hasAlpha;
+        p.alpha = a;
+        p.colorKey = src[30] & 0xFFFFFF;
+        std::vector<uint32_t> expected = base, actual = base;
+        blendRowOpaqueScalar(expected.data(), src.data(), static_cast<int32_t>(src.size()), p);
+        blendRowOpaqueAt(level, actual.data(), src.data(), static_cast<int32_t>(src.size()), p);
+        ASSERT_EQ(expected, actual)
+            << "mode " << mode << " alpha source " << hasAlpha << " a " << a;
+        for (int32_t offset = 0; offset < 9; ++offset) {
+          for (int32_t count = 0; count < 40; ++count) {
+            std::vector<uint32_t> want = base, got = base;
+            blendRowOpaqueScalar(want.data() + offset, src.data() + offset, count, p);
+            blendRowOpaqueAt(level, got.data() + offset, src.data() + offset, count, p);
+            ASSERT_EQ(want, got) << "mode " << mode << " alpha source " << hasAlpha << " a " << a
+                                 << " offset " << offset << " count " << count;
+          }
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BlendSimd, ::testing::Values(SimdLevel::kSse2, SimdLevel::kAvx2));
 
 }  // namespace
 }  // namespace velmora
