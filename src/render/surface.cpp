@@ -13,8 +13,8 @@ bool CSurface::create(int32_t width, int32_t height, int32_t format, bool render
 
 bool CSurface::allocate(int32_t width, int32_t height, int32_t allocWidth, int32_t allocHeight,
                         int32_t format, bool renderTarget) {
-  pixels_.clear();
-  pixels_.shrink_to_fit();
+  pixels_.reset();
+  size_ = 0;
   width_ = height_ = allocWidth_ = allocHeight_ = 0;
   if (format < 0 || format > kSurfaceArgb32) return true;
   format_ = format;
@@ -23,10 +23,10 @@ bool CSurface::allocate(int32_t width, int32_t height, int32_t allocWidth, int32
   const int64_t bytes = static_cast<int64_t>(allocWidth) * allocHeight * (format == 0 ? 1 : 4);
   // Byte sizes are reported as int32, so larger images cannot be represented.
   if (bytes > std::numeric_limits<int32_t>::max()) return true;
-  try {
-    pixels_.assign(static_cast<size_t>(bytes), 0);
-  } catch (const std::bad_alloc&) {
-    return true;
+  if (bytes > 0) {
+    pixels_.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1)));
+    if (!pixels_) return true;
+    size_ = static_cast<size_t>(bytes);
   }
   width_ = width;
   height_ = height;
@@ -36,13 +36,13 @@ bool CSurface::allocate(int32_t width, int32_t height, int32_t allocWidth, int32
 }
 
 uint8_t* CSurface::getRow(int32_t y) {
-  if (pixels_.empty() || y < 0 || y >= allocHeight_) return nullptr;
-  return pixels_.data() + static_cast<size_t>(y) * getPitch();
+  if (!hasBuffer() || y < 0 || y >= allocHeight_) return nullptr;
+  return pixels_.get() + static_cast<size_t>(y) * getPitch();
 }
 
 const uint8_t* CSurface::getRowConst(int32_t y) const {
-  if (pixels_.empty() || y < 0 || y >= allocHeight_) return nullptr;
-  return pixels_.data() + static_cast<size_t>(y) * getPitch();
+  if (!hasBuffer() || y < 0 || y >= allocHeight_) return nullptr;
+  return pixels_.get() + static_cast<size_t>(y) * getPitch();
 }
 
 uint32_t CSurface::getPixel(const TPoint<int>& at) const {
@@ -56,19 +56,21 @@ uint32_t CSurface::getPixel(const TPoint<int>& at) const {
 }
 
 void CSurface::fill(uint32_t value) {
-  if (pixels_.empty()) return;
+  if (!hasBuffer()) return;
   if (format_ == kSurfaceGray8) {
-    std::fill(pixels_.begin(), pixels_.end(), static_cast<uint8_t>(value));
+    std::memset(pixels_.get(), static_cast<uint8_t>(value), size_);
     return;
   }
-  auto* p = reinterpret_cast<uint32_t*>(pixels_.data());
-  std::fill(p, p + pixels_.size() / 4, value);
+  auto* p = reinterpret_cast<uint32_t*>(pixels_.get());
+  std::fill(p, p + size_ / 4, value);
 }
 
-void CSurface::clear() { std::fill(pixels_.begin(), pixels_.end(), 0); }
+void CSurface::clear() {
+  if (hasBuffer()) std::memset(pixels_.get(), 0, size_);
+}
 
 void CSurface::extendEdges() {
-  if (pixels_.empty() || width_ == 0 || height_ == 0) return;
+  if (!hasBuffer() || width_ == 0 || height_ == 0) return;
   const int bpp = getBytesPerPixel();
   if (allocWidth_ > width_) {
     for (int y = 0; y < height_; ++y) {

@@ -3,6 +3,8 @@
 // the image loaders.
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "display/surface.h"
@@ -33,7 +35,7 @@ class CSurface : public ISurface {
 
   // Row access for readers that do not modify the pixels.
   const uint8_t* getRowConst(int32_t y) const;
-  bool hasBuffer() const { return !pixels_.empty(); }
+  bool hasBuffer() const { return size_ != 0; }
 
  protected:
   // Allocates allocWidth x allocHeight pixels for a width x height image (textures pad).
@@ -43,7 +45,13 @@ class CSurface : public ISurface {
   int32_t allocHeight_ = 0;
 
  private:
-  std::vector<uint8_t> pixels_;
+  // Zeroed by calloc: large buffers come straight from the system as zero pages, so a
+  // surface costs nothing until it is drawn into (start-up creates several screen-sized ones).
+  struct FreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], FreeDeleter> pixels_;
+  size_t size_ = 0;
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t format_ = kSurfaceArgb32;
