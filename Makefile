@@ -3,6 +3,7 @@ RELEASE := build/release
 ASAN    := build/asan
 BENCH   := build/bench
 FUZZ    := build/fuzz
+TSAN    := build/tsan
 CMAKE_COMMON := -G Ninja -Wno-dev
 JOBS ?= 2
 
@@ -20,7 +21,12 @@ release: deps
 run: release
 	@cd $(RELEASE) && ./velmora demo $(ARGS)
 
+# The surface loader's thread tests also run under ThreadSanitizer, which cannot share a
+# build with AddressSanitizer; the full suite runs last so ctest's summary ends the output.
 test: deps
+	@cmake -S . -B $(TSAN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target velmora_render_tests
+	@$(TSAN)/tests/render/velmora_render_tests --gtest_brief=1
 	@cmake -S . -B $(ASAN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
