@@ -117,6 +117,16 @@ bool SdlPlatform::translate(const SDL_Event& e, Event& out) const {
     }
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+          if (SdlWindow* window = SdlWindow::fromId(e.window.windowID)) window->markStale();
+          break;
+        default:
+          break;
+      }
+      switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           out.type = EventType::CloseRequest;
           return true;

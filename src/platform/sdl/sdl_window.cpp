@@ -3,6 +3,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace velmora::platform {
 namespace {
@@ -136,12 +137,41 @@ bool SdlWindow::ensureTexture(int width, int height) {
   return false;
 }
 
+namespace {
+constexpr const char* kWindowDataKey = "velmora.window";
+}  // namespace
+
+SdlWindow::SdlWindow(SDL_Window* window, bool openGl, std::weak_ptr<SdlResourceRegistry> registry)
+    : window_(window), openGl_(openGl), registration_(std::move(registry), this) {
+  if (window_ != nullptr) SDL_SetWindowData(window_, kWindowDataKey, this);
+}
+
+SdlWindow* SdlWindow::fromId(Uint32 id) {
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  return window ? static_cast<SdlWindow*>(SDL_GetWindowData(window, kWindowDataKey)) : nullptr;
+}
+
 void SdlWindow::presentFrame(const uint32_t* pixels, int width, int height, int pitch) {
   // A window hosting the GL renderer presents with swapGl.
   if (glContext_ != nullptr || window_ == nullptr) return;
   if (pixels == nullptr || width <= 0 || height <= 0 || width > kMaxWindowSide ||
       height > kMaxWindowSide || pitch < width)
     return;
+  const bool sameSize = width == shownWidth_ && height == shownHeight_;
+  bool same = !stale_ && sameSize;
+  for (int y = 0; same && y < height; ++y) {
+    same = std::memcmp(shown_.data() + static_cast<size_t>(y) * width,
+                       pixels + static_cast<size_t>(y) * pitch, width * sizeof(uint32_t)) == 0;
+  }
+  if (same) return;
+  if (!sameSize) shown_.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(shown_.data() + static_cast<size_t>(y) * width,
+                pixels + static_cast<size_t>(y) * pitch, width * sizeof(uint32_t));
+  }
+  shownWidth_ = width;
+  shownHeight_ = height;
+  stale_ = false;
   if (ensureTexture(width, height)) return;
   SDL_UpdateTexture(texture_, nullptr, pixels, pitch * static_cast<int>(sizeof(uint32_t)));
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -3,6 +3,7 @@
 // GL context for the GL renderer.
 
 #include <memory>
+#include <vector>
 
 #include <SDL.h>
 
@@ -16,8 +17,7 @@ class SdlWindow final : public IWindow, public SdlResource {
   // nullptr (with the reason on standard error) when SDL refuses the window.
   static std::unique_ptr<SdlWindow> create(const WindowDesc& desc,
                                            std::weak_ptr<SdlResourceRegistry> registry);
-  SdlWindow(SDL_Window* window, bool openGl, std::weak_ptr<SdlResourceRegistry> registry)
-      : window_(window), openGl_(openGl), registration_(std::move(registry), this) {}
+  SdlWindow(SDL_Window* window, bool openGl, std::weak_ptr<SdlResourceRegistry> registry);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -38,6 +38,11 @@ class SdlWindow final : public IWindow, public SdlResource {
   void releaseSdl() override;
 
   Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+  // The picture on screen may be gone (exposed, resized, restored): present the next frame
+  // even when it equals the last one.
+  void markStale() { stale_ = true; }
+  // The SdlWindow of an SDL window id, or nullptr.
+  static SdlWindow* fromId(Uint32 id);
 
  private:
   bool ensureTexture(int width, int height);
@@ -49,6 +54,12 @@ class SdlWindow final : public IWindow, public SdlResource {
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
+  // The last presented frame: an unchanged frame is not uploaded and presented again,
+  // which keeps a waiting game nearly idle with the software renderer.
+  std::vector<uint32_t> shown_;
+  int shownWidth_ = 0;
+  int shownHeight_ = 0;
+  bool stale_ = true;
   SdlRegistration registration_;
 };
 
