@@ -1,9 +1,12 @@
 #pragma once
 // Registration of the tag families built into the engine; each lives in its own file.
 
+#include <memory>
+
 namespace velmora {
 
 class CVelmora;
+struct TLayerTagState;
 
 // jump, call, return, exit, stop, tag, lua and the internal "\vgoto".
 void registerControlTags(CVelmora& engine);
@@ -13,5 +16,16 @@ void registerBlockTags(CVelmora& engine);
 void registerSystemTags(CVelmora& engine);
 void registerVarTag(CVelmora& engine);
 void registerFileTag(CVelmora& engine);
+
+// The layer, transition, animation and tween tags share one state (history, transition,
+// tweenset block); makeLayerTagState builds it.
+std::shared_ptr<TLayerTagState> makeLayerTagState();
+// lyc, lydel, animedel, lyrename, lyprop, lyevent, lydrag, lyedit, lysave.
+void registerLayerTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& state);
+// flip, trans, takess, savess and the transition wait.
+void registerTransitionTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& state);
+void registerAnimeTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& state);
+// lytween, lytweendel, tweenset, /tweenset, scetween and the tween registry's frame step.
+void registerTweenTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& state);
 
 }  // namespace velmora
