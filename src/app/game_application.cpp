@@ -17,7 +17,9 @@ int CGameApplication::run() {
     if (quit_ || frameLimitReached()) return 0;
     fps_.step();
     updateFrame();
-    if (!fps_.skipDraw()) drawFrame();
+    // The headless clock is frame-exact, so a headless run draws every frame it runs.
+    if (!fps_.skipDraw() || platform_.isHeadless()) drawFrame();
+    frameEnded();
     platform_.endFrame();
     ++frames_;
   }

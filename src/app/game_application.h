@@ -21,6 +21,8 @@ class CGameApplication {
   virtual int run();
   virtual void updateFrame() = 0;
   virtual void drawFrame() = 0;
+  // Runs after the frame was drawn (requests that need the finished picture).
+  virtual void frameEnded() {}
 
   CFps& fps() { return fps_; }
   void quit() { quit_ = true; }

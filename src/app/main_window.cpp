@@ -41,9 +41,11 @@ bool CMainWindow::startEngine(std::shared_ptr<CFileFactory> files,
   engine_ = std::make_unique<CVelmora>(std::move(files), this);
   if (engine_->initScreen(window_.get())) return true;
   if (!output_.draw) {
-    output_.draw = [this](platform::IWindow&) { engine_->screen().drawFrame(); };
+    output_.draw = [this](platform::IWindow&) {
+      if (engine_) engine_->screen().drawFrame();
+    };
     output_.screenshot = [this](const std::string& path) {
-      return saveScreenshot(engine_->screen(), path);
+      return !engine_ || saveScreenshot(engine_->screen(), path);
     };
   }
   if (configure) configure(*engine_);
@@ -66,6 +68,8 @@ bool CMainWindow::frameLimitReached() const {
 
 int CMainWindow::run() {
   CGameApplication::run();
+  // Requests of the frame the run ended in see the last drawn picture.
+  frameEnded();
   if (!destroyed_) onDestroy();
   return 0;
 }
@@ -186,23 +190,32 @@ void CMainWindow::handleEvent(const platform::Event& event) {
       if (!toggling_) onResized(event.x, event.y);
       break;
     case EventType::Screenshot:
-      if (output_.screenshot) {
-        const std::string path =
-            options_.resolvePath ? options_.resolvePath(event.text) : event.text;
-        if (output_.screenshot(path)) std::cerr << "velmora: cannot write " << path << "\n";
-      } else if (!shotReported_) {
-        shotReported_ = true;
-        std::cerr << "velmora: shot is not available yet: the renderer is not connected\n";
-      }
-      break;
     case EventType::DumpVariables:
-      if (options_.dumpVariables) {
-        options_.dumpVariables(options_.resolvePath ? options_.resolvePath(event.text)
-                                                    : event.text);
-      }
+      afterFrame_.push_back(event);
       break;
     default:
       break;
+  }
+}
+
+void CMainWindow::frameEnded() {
+  std::vector<platform::Event> requests;
+  requests.swap(afterFrame_);
+  for (const platform::Event& request : requests) carryOut(request);
+}
+
+void CMainWindow::carryOut(const platform::Event& request) {
+  const std::string path =
+      options_.resolvePath ? options_.resolvePath(request.text) : request.text;
+  if (request.type == EventType::DumpVariables) {
+    if (options_.dumpVariables) options_.dumpVariables(path);
+    return;
+  }
+  if (output_.screenshot) {
+    if (output_.screenshot(path)) std::cerr << "velmora: cannot write " << path << "\n";
+  } else if (!shotReported_) {
+    shotReported_ = true;
+    std::cerr << "velmora: shot is not available yet: the renderer is not connected\n";
   }
 }
 

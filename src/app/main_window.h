@@ -58,6 +58,7 @@ class CMainWindow final : public CGameApplication, public CGameWindow, public IE
 
   void updateFrame() override;
   void drawFrame() override;
+  void frameEnded() override;
   int run() override;
 
   // IEngineWindow
@@ -80,6 +81,7 @@ class CMainWindow final : public CGameApplication, public CGameWindow, public IE
   bool windowButton(int button);
   void screenSaverExit();
   void drawBlack();
+  void carryOut(const platform::Event& request);
 
   MainWindowOptions options_;
   std::unique_ptr<CVelmora> engine_;
@@ -92,6 +94,8 @@ class CMainWindow final : public CGameApplication, public CGameWindow, public IE
   bool destroyPosted_ = false;
   bool destroyed_ = false;
   bool shotReported_ = false;
+  // Screenshot and variable-dump requests of this frame, carried out once it is drawn.
+  std::vector<platform::Event> afterFrame_;
   std::vector<uint32_t> black_;
   bool blackStale_ = true;
 };

@@ -178,9 +178,9 @@ TEST_F(InterpreterE2eTest, AlreadyReadAndScriptedInput) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(dumpLines(result.vars, "f.read"), "f.read=1\n");
   EXPECT_EQ(dumpLines(result.vars, "f.paused"), "f.paused=1\n");
-  // Frame 0's dump comes before the frame's update.
+  // Frame 0's dump comes after the frame's update; exec's pause holds f.paused back.
   ASSERT_TRUE(fs::exists(early));
-  EXPECT_EQ(dumpLines(slurp(early), "f."), "");
+  EXPECT_EQ(dumpLines(slurp(early), "f."), "f.n=2\nf.read=1\n");
   EXPECT_NE(slurp(early).find("s.status.alreadyread=0"), std::string::npos);
 }
 
