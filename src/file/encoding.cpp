@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file/process_state.h"
+#include "file/utf8_decode.h"
 
 namespace velmora {
 
@@ -371,28 +372,13 @@ std::u16string utf8ToUtf16(std::string_view text) {
       out.push_back(b), ++i;
       continue;
     }
-    size_t length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      length = 2, cp = b & 0x1F, minimum = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3, cp = b & 0x0F, minimum = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4, cp = b & 0x07, minimum = 0x10000;
-    }
-    bool valid = length != 0 && i + length <= n;
-    for (size_t k = 1; valid && k < length; ++k) {
-      if ((at(i + k) & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (at(i + k) & 0x3F);
-    }
-    if (valid && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
-      valid = false;
-    }
-    if (!valid) {
+    const Utf8Sequence seq = decodeUtf8At(text, i);
+    if (seq.status != Utf8Sequence::kValid) {
       out.push_back(kReplacement), ++i;
       continue;
     }
+    char32_t cp = seq.codePoint;
+    const size_t length = seq.length;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));

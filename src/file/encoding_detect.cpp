@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file/encoding.h"
+#include "file/utf8_decode.h"
 
 namespace velmora {
 
@@ -183,40 +184,18 @@ int64_t scoreUtf8(std::string_view text, bool cut, const std::vector<uint16_t>& 
       ++i;
       continue;
     }
-    size_t length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      length = 2, cp = b & 0x1F, minimum = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3, cp = b & 0x0F, minimum = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4, cp = b & 0x07, minimum = 0x10000;
-    }
-    if (length == 0) {
-      score -= kMalformedCost;
-      ++i;
-      continue;
-    }
-    bool valid = true;
-    size_t k = 1;
-    for (; k < length && i + k < text.size(); ++k) {
-      const unsigned char t = byteAt(text, i + k);
-      if ((t & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if (valid && i + length > text.size()) {
+    const Utf8Sequence seq = decodeUtf8At(text, i);
+    if (seq.status == Utf8Sequence::kTruncated) {
       if (!cut) score -= kMalformedCost;
       break;
     }
-    if (!valid || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if (seq.status == Utf8Sequence::kMalformed) {
       score -= kMalformedCost;
       ++i;
       continue;
     }
+    const char32_t cp = seq.codePoint;
+    const size_t length = seq.length;
     if (cp < table.size()) score += table[cp];
     i += length;
   }
