@@ -28,6 +28,7 @@ void registerAnimeTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& 
     };
     context.history = &s->history;
     context.replaying = replaying;
+    context.debugSkip = engine.debugSkipping();
     std::string message;
     if (animeTag(context, tag, message) && !message.empty()) {
       engine.logTagMessage(1, tag, message.c_str());

@@ -76,6 +76,13 @@ void lyc(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag, bool 
     engine.logTagMessage(1, tag, kLayerNotFoundMessage);
     return;
   }
+  if (engine.debugSkipping()) {
+    // Nothing is shown during a debug skip; the history rebuilds the layer at its end.
+    deleteLayer(*root, id, &state.history, replaying);
+    root->setChild(id, CVelmoraLayer::createContainer(renderer));
+    if (!replaying) state.history.restart(id, tag);
+    return;
+  }
   std::shared_ptr<ISurface> surface = loadImage(engine, param(tag, "file"));
   if (!surface) surface = createColorSurface(tag.params, *renderer);
   if (!surface) {

@@ -43,7 +43,10 @@ void trans(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag) {
 void registerTransitionTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& state) {
   state->transition = std::make_unique<CTransition>(engine.screen(), tweenRegistry());
   TLayerTagState* s = state.get();
-  engine.registerTag("flip", [s](const CScriptBlock&, bool) { s->transition->flip(); });
+  engine.registerTag("flip", [&engine, s](const CScriptBlock&, bool) {
+    // The debug skip rebuilds the screen from the history at its end instead.
+    if (!engine.debugSkipping()) s->transition->flip();
+  });
   engine.registerTag("trans",
                      [&engine, s](const CScriptBlock& tag, bool) { trans(engine, *s, tag); });
   engine.registerTag("takess", [s](const CScriptBlock&, bool) { s->transition->takeScreenshot(); });
@@ -67,12 +70,14 @@ void registerTransitionTags(CVelmora& engine, const std::shared_ptr<TLayerTagSta
     if (transition.isRunning() && s->transitionWait == TransitionWait::kInputEnds &&
         engine.isSkipping()) {
       transition.finish();
+      engine.variables().setInt("s.clickskip", 1);
+      engine.log(3, "%s", "transition skipped");
     }
     if (transition.isRunning()) {
       frameDone = true;
       return;
     }
-    engine.setState(CVelmora::kRunning);
+    engine.restoreState();
   });
 }
 

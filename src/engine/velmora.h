@@ -149,6 +149,10 @@ class CVelmora final {
   bool takeRequest(Request request) {
     return std::exchange(requests_[static_cast<int>(request)], false);
   }
+  // A debug skip is fast-forwarding to a run-to index: tags leave out what they would show.
+  bool debugSkipping() const { return runToIndex_ != 0; }
+  // Starts a debug skip to the tag index (0 ends it); it also ends at the next stop.
+  void setRunToIndex(int32_t index) { runToIndex_ = index; }
   bool isSkipping() const {
     return (skipAllowed_ && (commandSkip_ || controlSkip_)) || runToIndex_ != 0;
   }

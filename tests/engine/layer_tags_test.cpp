@@ -212,6 +212,20 @@ TEST_F(LayerTagsTest, ImmediateTransAndFlipShowTheBackPage) {
   }
 }
 
+TEST_F(LayerTagsTest, DebugSkipLeavesOutWhatWouldBeShown) {
+  // The file does not exist: a debug skip must not even try to load it.
+  startScene(
+      "[lyc id=a file=missing.png]\n[anime id=an mode=init]\n[flip]\n[stop]\n");
+  engine_->setRunToIndex(100);
+  runFrames(1);
+  EXPECT_EQ(log_, "");
+  ASSERT_NE(node("a"), nullptr);
+  EXPECT_EQ(node("a")->getBackContent(), nullptr);
+  ASSERT_NE(node("an"), nullptr);
+  EXPECT_TRUE(engine_->screen().getRootLayer()->getForeChildren().empty());
+  EXPECT_FALSE(engine_->debugSkipping());  // the stop ended it
+}
+
 TEST_F(LayerTagsTest, AnimeBuildsFramesAndRefusesABitmapLayer) {
   startScene(
       "[anime id=an mode=init loop=0]\n"
