@@ -210,7 +210,7 @@ TEST_F(InterpreterE2eTest, BuiltDemoRunsToItsEndWithThePackedChapter) {
   const std::string dump = slurp(vars);
   EXPECT_EQ(dumpLines(dump, "f.packed"), "f.packed=1\n");
   EXPECT_EQ(dumpLines(dump, "f.sum"), "f.sum=55\n");
-  EXPECT_EQ(dumpLines(dump, "t.step"), "t.step=6\n");
+  EXPECT_EQ(dumpLines(dump, "t.step"), "t.step=7\n");
 }
 
 }  // namespace
