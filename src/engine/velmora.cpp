@@ -47,11 +47,11 @@ void CVelmora::registerBuiltinTags() {
   registerSystemTags(*this);
   registerVarTag(*this);
   registerFileTag(*this);
-  const std::shared_ptr<TLayerTagState> layers = makeLayerTagState();
-  registerLayerTags(*this, layers);
-  registerTransitionTags(*this, layers);
-  registerAnimeTags(*this, layers);
-  registerTweenTags(*this, layers);
+  layerTagState_ = makeLayerTagState();
+  registerLayerTags(*this, layerTagState_);
+  registerTransitionTags(*this, layerTagState_);
+  registerAnimeTags(*this, layerTagState_);
+  registerTweenTags(*this, layerTagState_);
 }
 
 void CVelmora::registerTag(const std::string& name, TagHandler handler) {

@@ -25,6 +25,7 @@ class IWindow;
 }  // namespace platform
 class CFileFactory;
 class CScreen;
+struct TLayerTagState;
 class CVarOperations;
 class IEngineWindow;
 
@@ -71,6 +72,9 @@ class CVelmora final {
   // starts its renderer on the window; null gives an off-screen back buffer. True on failure.
   bool initScreen(platform::IWindow* window);
   CScreen& screen() { return *screen_; }
+  // What the layer, transition, animation and tween tags keep (the layer tag history that
+  // save data holds, the running transition, scetween definitions).
+  TLayerTagState& layerTagState() { return *layerTagState_; }
 
   // --- tag table ---
   void registerTag(const std::string& name, TagHandler handler);
@@ -221,6 +225,7 @@ class CVelmora final {
   IEngineWindow* window_;
   int charset_;
   std::unique_ptr<CScreen> screen_;
+  std::shared_ptr<TLayerTagState> layerTagState_;
   CVelmoraVariables vars_;
   CScenarioStore scenarios_;
   CEngineLog log_;
