@@ -24,6 +24,8 @@ std::shared_ptr<TLayerTagState> makeLayerTagState();
 void registerLayerTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& state);
 // flip, trans, takess, savess and the transition wait.
 void registerTransitionTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& state);
+// The var operation get_layer_info (after registerVarTag).
+void registerLayerInfoOperation(CVelmora& engine);
 void registerAnimeTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& state);
 // lytween, lytweendel, tweenset, /tweenset, scetween and the tween registry's frame step.
 void registerTweenTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& state);

@@ -52,6 +52,7 @@ void CVelmora::registerBuiltinTags() {
   registerTransitionTags(*this, layerTagState_);
   registerAnimeTags(*this, layerTagState_);
   registerTweenTags(*this, layerTagState_);
+  registerLayerInfoOperation(*this);
 }
 
 void CVelmora::registerTag(const std::string& name, TagHandler handler) {

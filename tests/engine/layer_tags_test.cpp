@@ -214,8 +214,7 @@ TEST_F(LayerTagsTest, ImmediateTransAndFlipShowTheBackPage) {
 
 TEST_F(LayerTagsTest, DebugSkipLeavesOutWhatWouldBeShown) {
   // The file does not exist: a debug skip must not even try to load it.
-  startScene(
-      "[lyc id=a file=missing.png]\n[anime id=an mode=init]\n[flip]\n[stop]\n");
+  startScene("[lyc id=a file=missing.png]\n[anime id=an mode=init]\n[flip]\n[stop]\n");
   engine_->setRunToIndex(100);
   runFrames(1);
   EXPECT_EQ(log_, "");
@@ -224,6 +223,27 @@ TEST_F(LayerTagsTest, DebugSkipLeavesOutWhatWouldBeShown) {
   ASSERT_NE(node("an"), nullptr);
   EXPECT_TRUE(engine_->screen().getRootLayer()->getForeChildren().empty());
   EXPECT_FALSE(engine_->debugSkipping());  // the stop ended it
+}
+
+TEST_F(LayerTagsTest, LayerInfoReportsOneLayerOrTheWholeTree) {
+  startScene(
+      "[lyc id=a width=40 height=30 color=ff0000]\n[lyc id=c.d width=4 height=4 color=00ff00]\n"
+      "[lyprop id=a left=12.7 top=3 alpha=128 xscale=150 rotate=45.9 layermode=multiply]\n"
+      "[var name=f.one system=get_layer_info id=a]\n"
+      "[var name=f.missing system=get_layer_info id=zz]\n"
+      "[var name=f.all system=get_layer_info]\n"
+      "[var name=f.map system=get_layer_info style=map]\n");
+  runFrames(1);
+  EXPECT_EQ(log_, "");
+  const std::pair<const char*, const char*> expected[] = {
+      {"f.one.left", "12"},    {"f.one.top", "3"},     {"f.one.width", "40"},
+      {"f.one.height", "30"},  {"f.one.alpha", "128"}, {"f.one.xscale", "150"},
+      {"f.one.yscale", "100"}, {"f.one.rotate", "45"}, {"f.one.layermode", "2"},
+      {"f.one.visible", "1"},  {"f.all.size", "3"},    {"f.all.0.id", "a"},
+      {"f.all.1.id", "c"},     {"f.all.2.id", "c.d"},  {"f.all.2.width", "4"},
+      {"f.map.c.d.id", "c.d"}, {"f.map.a.left", "12"}};
+  for (const auto& [name, value] : expected) EXPECT_EQ(var(name), value) << name;
+  EXPECT_FALSE(hasVar("f.missing.left"));
 }
 
 TEST_F(LayerTagsTest, AnimeBuildsFramesAndRefusesABitmapLayer) {
