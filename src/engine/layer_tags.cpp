@@ -211,9 +211,8 @@ void lysave(CVelmora& engine, const CScriptBlock& tag) {
   std::string message;
   if (saveLayerImage(layer.get(), param(tag, "file"),
                      CDynamicVariables::instance().getString("SaveDataPath"), engine.charset(),
-                     encode, message) &&
-      !message.empty()) {
-    engine.logTagMessage(1, tag, message.c_str());
+                     encode, message)) {
+    engine.logTagMessage(1, tag, message.empty() ? kWriteFailedMessage : message.c_str());
   }
 }
 

@@ -1,6 +1,7 @@
 // flip, trans, takess and savess over the screen's transition, and the wait state 2 that
 // lasts while a transition runs.
 #include "config/dynamic_variables.h"
+#include "display/layer_tags/layer_tag_messages.h"
 #include "display/layer_tags/layer_tag_params.h"
 #include "display/tween/tween_registry.h"
 #include "engine/engine_tags.h"
@@ -58,9 +59,8 @@ void registerTransitionTags(CVelmora& engine, const std::shared_ptr<TLayerTagSta
     if (s->transition->saveScreenshot(
             width ? paramInt(*width) : screen.getScreenWidth(),
             height ? paramInt(*height) : screen.getScreenHeight(), param(tag, "file"),
-            CDynamicVariables::instance().getString("SaveDataPath"), engine.charset(), message) &&
-        !message.empty()) {
-      engine.logTagMessage(1, tag, message.c_str());
+            CDynamicVariables::instance().getString("SaveDataPath"), engine.charset(), message)) {
+      engine.logTagMessage(1, tag, message.empty() ? kWriteFailedMessage : message.c_str());
     }
   });
   // The wait ends when the transition's tween has flipped the pages; a skip mode ends an

@@ -1,112 +1,27 @@
 // Scenes built by the layer, transition and tween tags, run headless by the built program;
 // screenshots are compared with the blend and tween arithmetic.
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/temp_folder.h"
-#include "image/png.h"
+#include "e2e/shot.h"
 #include "render/blend.h"
-#include "render/surface.h"
 
 namespace velmora {
 namespace {
 
-namespace fs = std::filesystem;
-using test::TempFolder;
+using test::near;
+using test::nearRecentFrame;
+using test::ramp;
+using test::Shot;
+using test::slurp;
 
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-struct Rgb {
-  int r, g, b;
-};
-
-// The pixels of a screenshot; empty when it is missing or does not decode.
-class Shot {
- public:
-  explicit Shot(const fs::path& file) {
-    const std::string bytes = slurp(file);
-    CPng png;
-    ok_ = !bytes.empty() &&
-          !png.decode(surface_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  }
-  bool ok() const { return ok_; }
-  Rgb at(int x, int y) const {
-    const uint32_t p = surface_.getPixel({x, y});
-    return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
-  }
-
- private:
-  CSurface surface_;
-  bool ok_ = false;
-};
-
-// Blend results may round either way by one step.
-::testing::AssertionResult near(const Rgb& got, double r, double g, double b) {
-  if (std::abs(got.r - r) <= 1 && std::abs(got.g - g) <= 1 && std::abs(got.b - b) <= 1) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b
-                                       << ") expected (" << r << "," << g << "," << b << ")";
-}
-
-// Frame k of a headless run starts at 1000 + floor(k x 50 / 3) ms.
-double frameTime(int frame) { return 1000 + (frame * 50) / 3; }
-
-// The value a linear 0..1 ramp that started at `start` over `duration` ms has on frame k.
-double ramp(int frame, double start, double duration) {
-  return std::clamp((frameTime(frame) - start) / duration, 0.0, 1.0);
-}
-
-// A shot requested for frame N shows the last frame drawn by then, which the frame pacing
-// may have left a frame or two behind: the pixel must match one of those frames.
-template <typename Expected>
-::testing::AssertionResult nearRecentFrame(const Rgb& got, int frame, Expected expected) {
-  for (int k = frame; k >= frame - 2; --k) {
-    const auto [r, g, b] = expected(k);
-    if (near(got, r, g, b)) return ::testing::AssertionSuccess();
-  }
-  const auto [r, g, b] = expected(frame);
-  return near(got, r, g, b) << " (frame " << frame << ")";
-}
-
-class LayerTagsE2eTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    game_.write("system.ini", "[WINDOWS]\nWIDTH=320\nHEIGHT=240\nCHARSET=UTF-8\n");
-  }
-  // Runs the game headless with the input script; returns the exit status.
-  int run(const std::string& input, int frames) {
-    const std::string inputFile = out_.write("input.txt", input);
-    const std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME='" + out_.str() + "' '" VELMORA_EXE "' '" +
-        game_.str() + "' -headless -debug 1 -frames " + std::to_string(frames) + " -input '" +
-        inputFile + "' -log '" + (out_.path() / "log.txt").string() + "' 2>'" +
-        (out_.path() / "err.txt").string() + "'";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  }
-  std::string shot(const std::string& name) const { return (out_.path() / name).string(); }
-  std::string log() const { return slurp(out_.path() / "log.txt"); }
-
-  TempFolder game_;
-  TempFolder out_;
-};
+class LayerTagsE2eTest : public test::HeadlessGame {};
 
 TEST_F(LayerTagsE2eTest, ColourLayerMovesAndIsDeleted) {
   // A sync tween that keeps the layer in place holds each scene for 100 ms.

@@ -178,8 +178,11 @@ TEST_F(LayerTagsTest, ImageExportsStayInsideTheSaveFolder) {
   CVelmora& engine = startScene(
       "[lyc id=a width=4 height=4 color=ff0000]\n[lysave id=a file=shot]\n"
       "[lysave id=a file=..\\\\outside]\n[takess]\n[savess width=0 file=thumb]\n"
-      "[savess width=32 height=18 file=thumb.png]\n");
+      "[savess width=32 height=18 file=thumb.png]\n[lysave id=a file=taken]\n"
+      "[savess file=taken]\n");
   CDynamicVariables::instance().setString("SaveDataPath", saves.str());
+  // A folder in the way: the write fails and says so.
+  std::filesystem::create_directory(saves.path() / "taken.png");
   (void)engine;
   runFrames(2);
   EXPECT_TRUE(std::filesystem::exists(saves.path() / "shot.png"));
@@ -187,7 +190,9 @@ TEST_F(LayerTagsTest, ImageExportsStayInsideTheSaveFolder) {
   EXPECT_FALSE(std::filesystem::exists(saves.path().parent_path() / "outside.png"));
   EXPECT_EQ(log_,
             "main.iet(3): [lysave file=\"..\\outside\" id=\"a\"] 不正なパラメータです。\n"
-            "main.iet(5): [savess file=\"thumb\" width=\"0\"] 不正なパラメータです。\n");
+            "main.iet(5): [savess file=\"thumb\" width=\"0\"] 不正なパラメータです。\n"
+            "main.iet(7): [lysave file=\"taken\" id=\"a\"] ファイルに書き込めませんでした。\n"
+            "main.iet(8): [savess file=\"taken\"] ファイルに書き込めませんでした。\n");
 }
 
 TEST_F(LayerTagsTest, LyeditEditsACopyOfTheLayerImage) {

@@ -16,5 +16,8 @@ inline constexpr const char* kEconomizedImageMessage =
     "この画像は別のレイヤーに economize=\"1\" で読み込まれているため、使用できません。";
 // Parameters the tag cannot use (an unknown mode, a file name leaving the save folder).
 inline constexpr const char* kInvalidParameterMessage = "不正なパラメータです。";
+// An image export (lysave, savess) whose file could not be written: a full disk or a
+// folder without write access must not pass silently.
+inline constexpr const char* kWriteFailedMessage = "ファイルに書き込めませんでした。";
 
 }  // namespace velmora
