@@ -1,5 +1,7 @@
 // The var operation get_layer_info: the display properties of one layer, or of every layer
 // of the tree, as integer variables.
+#include <cstdint>
+
 #include "display/display_object.h"
 #include "display/velmora_layer.h"
 #include "engine/engine_tags.h"
@@ -12,17 +14,25 @@ namespace velmora {
 
 namespace {
 
+// Truncates toward zero, saturating: a script may have set a property to any float.
+int32_t truncated(float value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
 void writeProperties(CVelmoraVariables& vars, const std::string& prefix,
                      const IDisplayObject& props) {
   const auto set = [&](const char* key, int32_t value) { vars.setInt(prefix + "." + key, value); };
-  set("left", static_cast<int32_t>(props.getX()));
-  set("top", static_cast<int32_t>(props.getY()));
-  set("width", static_cast<int32_t>(props.getWidth()));
-  set("height", static_cast<int32_t>(props.getHeight()));
-  set("alpha", static_cast<int32_t>(props.getAlpha() * 255));
-  set("xscale", static_cast<int32_t>(props.getXScale() * 100));
-  set("yscale", static_cast<int32_t>(props.getYScale() * 100));
-  set("rotate", static_cast<int32_t>(props.getRotate()));
+  set("left", truncated(props.getX()));
+  set("top", truncated(props.getY()));
+  set("width", truncated(props.getWidth()));
+  set("height", truncated(props.getHeight()));
+  set("alpha", truncated(props.getAlpha() * 255));
+  set("xscale", truncated(props.getXScale() * 100));
+  set("yscale", truncated(props.getYScale() * 100));
+  set("rotate", truncated(props.getRotate()));
   set("layermode", props.getLayerMode());
   set("negative", props.getNegative() ? 1 : 0);
   set("grayscale", props.getGrayscale() ? 1 : 0);

@@ -234,6 +234,7 @@ TEST_F(LayerTagsTest, LayerInfoReportsOneLayerOrTheWholeTree) {
   startScene(
       "[lyc id=a width=40 height=30 color=ff0000]\n[lyc id=c.d width=4 height=4 color=00ff00]\n"
       "[lyprop id=a left=12.7 top=3 alpha=128 xscale=150 rotate=45.9 layermode=multiply]\n"
+      "[lyprop id=c left=1e30 top=-1e30]\n"
       "[var name=f.one system=get_layer_info id=a]\n"
       "[var name=f.missing system=get_layer_info id=zz]\n"
       "[var name=f.all system=get_layer_info]\n"
