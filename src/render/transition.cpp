@@ -222,7 +222,12 @@ bool CTransition::makeThumbnail(int32_t width, int32_t height, ISurface& out,
   if (w <= 0 || w > cw - left) w = cw - left;
   if (h <= 0 || h > ch - top) h = ch - top;
   message.clear();
-  return scaleThumbnail(*capture_, left, top, w, h, out, width, height);
+  // A size the thumbnail surface cannot have (over 2 GB) is the script's parameter.
+  if (scaleThumbnail(*capture_, left, top, w, h, out, width, height)) {
+    message = kBadParameterMessage;
+    return true;
+  }
+  return false;
 }
 
 bool CTransition::saveScreenshot(int32_t width, int32_t height, const std::string& file,

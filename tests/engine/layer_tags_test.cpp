@@ -179,7 +179,7 @@ TEST_F(LayerTagsTest, ImageExportsStayInsideTheSaveFolder) {
       "[lyc id=a width=4 height=4 color=ff0000]\n[lysave id=a file=shot]\n"
       "[lysave id=a file=..\\\\outside]\n[takess]\n[savess width=0 file=thumb]\n"
       "[savess width=32 height=18 file=thumb.png]\n[lysave id=a file=taken]\n"
-      "[savess file=taken]\n");
+      "[savess file=taken]\n[savess width=100000 height=100000 file=huge]\n");
   CDynamicVariables::instance().setString("SaveDataPath", saves.str());
   // A folder in the way: the write fails and says so.
   std::filesystem::create_directory(saves.path() / "taken.png");
@@ -192,7 +192,9 @@ TEST_F(LayerTagsTest, ImageExportsStayInsideTheSaveFolder) {
             "main.iet(3): [lysave file=\"..\\outside\" id=\"a\"] 不正なパラメータです。\n"
             "main.iet(5): [savess file=\"thumb\" width=\"0\"] 不正なパラメータです。\n"
             "main.iet(7): [lysave file=\"taken\" id=\"a\"] ファイルに書き込めませんでした。\n"
-            "main.iet(8): [savess file=\"taken\"] ファイルに書き込めませんでした。\n");
+            "main.iet(8): [savess file=\"taken\"] ファイルに書き込めませんでした。\n"
+            "main.iet(9): [savess file=\"huge\" height=\"100000\" width=\"100000\"] "
+            "不正なパラメータです。\n");
 }
 
 TEST_F(LayerTagsTest, LyeditEditsACopyOfTheLayerImage) {
