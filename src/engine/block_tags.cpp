@@ -4,21 +4,15 @@
 #include <limits>
 
 #include "engine/engine_tags.h"
+#include "engine/tag_param.h"
 #include "engine/velmora.h"
 
 namespace velmora {
 
-namespace {
-std::string param(const CScriptBlock& tag, const char* key) {
-  const auto found = tag.params.find(key);
-  return found == tag.params.end() ? std::string() : found->second;
-}
-}  // namespace
-
 void registerBlockTags(CVelmora& engine) {
   // A false condition jumps past the block; a true one falls into it.
   const CVelmora::TagHandler conditional = [&engine](const CScriptBlock& tag, bool) {
-    if (std::atoi(param(tag, "estimate").c_str()) != 0) return;
+    if (std::atoi(tagParam(tag, "estimate").c_str()) != 0) return;
     const auto target = tag.params.find(kIndexParamName);
     // A block never closed has no target: skip to the end of the file rather than
     // restarting it from the top.
@@ -30,12 +24,12 @@ void registerBlockTags(CVelmora& engine) {
   engine.registerTag("loop", conditional);
 
   engine.registerTag("macroadd", [&engine](const CScriptBlock& tag, bool) {
-    const std::string file = param(tag, "file");
+    const std::string file = tagParam(tag, "file");
     std::vector<std::string>& files = engine.macroFiles();
     if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
   });
   engine.registerTag("macrodel", [&engine](const CScriptBlock& tag, bool) {
-    const std::string file = param(tag, "file");
+    const std::string file = tagParam(tag, "file");
     std::vector<std::string>& files = engine.macroFiles();
     const auto found = std::find(files.begin(), files.end(), file);
     if (found != files.end()) files.erase(found);

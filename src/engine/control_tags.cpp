@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "engine/engine_tags.h"
+#include "engine/tag_param.h"
 #include "engine/tag_text.h"
 #include "engine/velmora.h"
 
@@ -11,20 +12,16 @@ namespace {
 constexpr const char* kPlaceNotFound = "指定された場所は見つかりません。";
 constexpr const char* kBadParameters = "パラメータが不正です。";
 
-std::string param(const CScriptBlock& tag, const char* key) {
-  const auto found = tag.params.find(key);
-  return found == tag.params.end() ? std::string() : found->second;
-}
 }  // namespace
 
 void registerControlTags(CVelmora& engine) {
   engine.registerTag("jump", [&engine](const CScriptBlock& tag, bool) {
-    if (engine.jumpTo(param(tag, "file"), param(tag, "label"))) {
+    if (engine.jumpTo(tagParam(tag, "file"), tagParam(tag, "label"))) {
       engine.logTagMessage(1, tag, kPlaceNotFound);
     }
   });
   engine.registerTag("call", [&engine](const CScriptBlock& tag, bool) {
-    if (engine.callTo(param(tag, "file"), param(tag, "label"))) {
+    if (engine.callTo(tagParam(tag, "file"), tagParam(tag, "label"))) {
       engine.logTagMessage(1, tag, kPlaceNotFound);
     }
   });
@@ -37,10 +34,10 @@ void registerControlTags(CVelmora& engine) {
   engine.registerTag("stop",
                      [&engine](const CScriptBlock&, bool) { engine.setState(CVelmora::kStopped); });
   engine.registerTag(kGotoTagName, [&engine](const CScriptBlock& tag, bool) {
-    engine.caret().index = std::atoi(param(tag, kIndexParamName).c_str());
+    engine.caret().index = std::atoi(tagParam(tag, kIndexParamName).c_str());
   });
   engine.registerTag("tag", [&engine](const CScriptBlock& tag, bool replaying) {
-    std::optional<CScriptBlock> built = parseTagData(param(tag, "data"), engine.charset());
+    std::optional<CScriptBlock> built = parseTagData(tagParam(tag, "data"), engine.charset());
     if (!built) {
       engine.logTagMessage(1, tag, kBadParameters);
       return;

@@ -15,6 +15,7 @@
 #include "display/velmora_layer.h"
 #include "engine/engine_tags.h"
 #include "engine/layer_tag_state.h"
+#include "engine/tag_param.h"
 #include "engine/velmora.h"
 #include "image/png.h"
 #include "render/blend.h"
@@ -25,11 +26,6 @@
 namespace velmora {
 
 namespace {
-
-std::string param(const CScriptBlock& tag, const char* key) {
-  const auto found = tag.params.find(key);
-  return found == tag.params.end() ? std::string() : found->second;
-}
 
 std::shared_ptr<ISurface> loadImage(CVelmora& engine, const std::string& file) {
   const std::shared_ptr<CSurfaceManager>& surfaces = engine.screen().getSurfaceManager();
@@ -70,7 +66,7 @@ void lyc(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag, bool 
   CScreen& screen = engine.screen();
   const std::shared_ptr<IGraphicsRenderer>& renderer = screen.getRenderer();
   const std::shared_ptr<CVelmoraLayer>& root = screen.getRootLayer();
-  const std::string id = param(tag, "id");
+  const std::string id = tagParam(tag, "id");
   if (!renderer || !root) return;
   if (id.empty()) {
     engine.logTagMessage(1, tag, kLayerNotFoundMessage);
@@ -83,7 +79,7 @@ void lyc(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag, bool 
     if (!replaying) state.history.restart(id, tag);
     return;
   }
-  std::shared_ptr<ISurface> surface = loadImage(engine, param(tag, "file"));
+  std::shared_ptr<ISurface> surface = loadImage(engine, tagParam(tag, "file"));
   if (!surface) surface = createColorSurface(tag.params, *renderer);
   if (!surface) {
     engine.logTagMessage(1, tag, kFileNotLoadedMessage);
@@ -109,7 +105,7 @@ void lyc(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag, bool 
 }
 
 void lyprop(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag, bool replaying) {
-  const TLayerTarget target = findLayerTarget(engine, param(tag, "id"));
+  const TLayerTarget target = findLayerTarget(engine, tagParam(tag, "id"));
   if (target.object) {
     applyDisplayProperties(*target.object, tag.params);
     return;
@@ -120,7 +116,7 @@ void lyprop(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag, bo
   }
   applyLayerProperties(*target.node, tag.params,
                        [&engine](const std::string& file) { return loadImage(engine, file); });
-  if (!replaying) state.history.append(param(tag, "id"), tag);
+  if (!replaying) state.history.append(tagParam(tag, "id"), tag);
 }
 
 int eventKind(const std::string& type) {
@@ -133,15 +129,15 @@ int eventKind(const std::string& type) {
 }
 
 void lyevent(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag, bool replaying) {
-  const std::string id = param(tag, "id");
+  const std::string id = tagParam(tag, "id");
   const std::shared_ptr<CVelmoraLayer> root = engine.screen().getRootLayer();
   std::shared_ptr<CVelmoraLayer> node = root ? root->find(id) : nullptr;
   if (!node) {
     engine.logTagMessage(1, tag, kLayerNotFoundMessage);
     return;
   }
-  const std::string type = param(tag, "type");
-  const std::string mode = param(tag, "mode");
+  const std::string type = tagParam(tag, "type");
+  const std::string mode = tagParam(tag, "mode");
   const int kind = eventKind(type);
   if (kind < 0 || (mode != "init" && mode != "reset" && mode != "enable" && mode != "disable")) {
     engine.logTagMessage(1, tag, kInvalidParameterMessage);
@@ -168,7 +164,7 @@ void lyevent(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag, b
 }
 
 void lyedit(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag, bool replaying) {
-  const std::string id = param(tag, "id");
+  const std::string id = tagParam(tag, "id");
   const std::shared_ptr<CVelmoraLayer> root = engine.screen().getRootLayer();
   const std::shared_ptr<IGraphicsRenderer>& renderer = engine.screen().getRenderer();
   std::shared_ptr<CVelmoraLayer> node = root ? root->find(id) : nullptr;
@@ -198,7 +194,7 @@ void lyedit(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag, bo
 
 void lysave(CVelmora& engine, const CScriptBlock& tag) {
   const std::shared_ptr<CVelmoraLayer> root = engine.screen().getRootLayer();
-  std::shared_ptr<CVelmoraLayer> node = root ? root->find(param(tag, "id")) : nullptr;
+  std::shared_ptr<CVelmoraLayer> node = root ? root->find(tagParam(tag, "id")) : nullptr;
   if (!node) {
     engine.logTagMessage(1, tag, kLayerNotFoundMessage);
     return;
@@ -209,7 +205,7 @@ void lysave(CVelmora& engine, const CScriptBlock& tag) {
     return png.encode(surface, out, CPng::Comments{});
   };
   std::string message;
-  if (saveLayerImage(layer.get(), param(tag, "file"),
+  if (saveLayerImage(layer.get(), tagParam(tag, "file"),
                      CDynamicVariables::instance().getString("SaveDataPath"), engine.charset(),
                      encode, message)) {
     engine.logTagMessage(1, tag, message.empty() ? kWriteFailedMessage : message.c_str());
@@ -241,16 +237,16 @@ void registerLayerTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& 
   });
   const auto lydel = [&engine, s](const CScriptBlock& tag, bool replaying) {
     if (const std::shared_ptr<CVelmoraLayer>& root = engine.screen().getRootLayer()) {
-      deleteLayer(*root, param(tag, "id"), &s->history, replaying);
+      deleteLayer(*root, tagParam(tag, "id"), &s->history, replaying);
     }
   };
   engine.registerTag("lydel", lydel);
   engine.registerTag("animedel", lydel);
   engine.registerTag("lyrename", [&engine, s](const CScriptBlock& tag, bool replaying) {
     const std::shared_ptr<CVelmoraLayer>& root = engine.screen().getRootLayer();
-    const std::string to = param(tag, "to");
+    const std::string to = tagParam(tag, "to");
     if (!root || to.empty() ||
-        renameLayer(*root, param(tag, "id"), to, &s->history, replaying, nullptr)) {
+        renameLayer(*root, tagParam(tag, "id"), to, &s->history, replaying, nullptr)) {
       engine.logTagMessage(1, tag, kLayerNotFoundMessage);
     }
   });
@@ -262,7 +258,7 @@ void registerLayerTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& 
   });
   engine.registerTag("lydrag", [&engine](const CScriptBlock& tag, bool) {
     const std::shared_ptr<CVelmoraLayer>& root = engine.screen().getRootLayer();
-    std::shared_ptr<CVelmoraLayer> node = root ? root->find(param(tag, "id")) : nullptr;
+    std::shared_ptr<CVelmoraLayer> node = root ? root->find(tagParam(tag, "id")) : nullptr;
     if (!node) {
       engine.logTagMessage(1, tag, kLayerNotFoundMessage);
       return;

@@ -1,6 +1,7 @@
 // Tags that act on the application: title, browser, reset, exec and the no-op tags.
 #include "engine/engine_tags.h"
 #include "engine/engine_window.h"
+#include "engine/tag_param.h"
 #include "engine/velmora.h"
 #include "file/encoding.h"
 #include "file/process_state.h"
@@ -9,11 +10,6 @@
 namespace velmora {
 
 namespace {
-std::string param(const CScriptBlock& tag, const char* key) {
-  const auto found = tag.params.find(key);
-  return found == tag.params.end() ? std::string() : found->second;
-}
-
 std::string toUtf8(const std::string& text, int charset) {
   switch (charset) {
     case kCharsetSjis:
@@ -38,13 +34,14 @@ void pauseForFrame(CVelmora& engine) {
 
 void registerSystemTags(CVelmora& engine) {
   engine.registerTag("caption", [&engine](const CScriptBlock& tag, bool) {
-    if (engine.window()) engine.window()->setCaption(toUtf8(param(tag, "data"), engine.charset()));
+    if (engine.window())
+      engine.window()->setCaption(toUtf8(tagParam(tag, "data"), engine.charset()));
   });
   // Failing to open a URL is silent. Headless runs are for tests and automation and
   // never start a browser.
   engine.registerTag("openbrowser", [&engine](const CScriptBlock& tag, bool) {
     if (platform::hasCurrent() && platform::current().isHeadless()) return;
-    const std::string url = toUtf8(param(tag, "url"), engine.charset());
+    const std::string url = toUtf8(tagParam(tag, "url"), engine.charset());
     if (!url.empty()) platform::openUrl(url);
   });
   engine.registerTag("reset", [&engine](const CScriptBlock&, bool) {
@@ -54,9 +51,9 @@ void registerSystemTags(CVelmora& engine) {
     engine.variables().clearGame();
   });
   engine.registerTag("exec", [&engine](const CScriptBlock& tag, bool) {
-    const std::string command = param(tag, "command");
+    const std::string command = tagParam(tag, "command");
     const bool hasMode = tag.params.count("mode") != 0;
-    const bool modeOn = param(tag, "mode") != "0";
+    const bool modeOn = tagParam(tag, "mode") != "0";
     if (command == "automode") {
       engine.setAutoMode(hasMode ? modeOn : true, true);
       return;

@@ -6,6 +6,7 @@
 #include "display/tween/tween_registry.h"
 #include "engine/engine_tags.h"
 #include "engine/layer_tag_state.h"
+#include "engine/tag_param.h"
 #include "engine/velmora.h"
 #include "render/screen.h"
 
@@ -13,20 +14,16 @@ namespace velmora {
 
 namespace {
 
-std::string param(const CScriptBlock& tag, const char* key) {
-  const auto found = tag.params.find(key);
-  return found == tag.params.end() ? std::string() : found->second;
-}
-
 void trans(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag) {
   CTransition& transition = *state.transition;
-  const std::string type = param(tag, "type");
-  const int32_t time = paramInt(param(tag, "time"));
+  const std::string type = tagParam(tag, "type");
+  const int32_t time = paramInt(tagParam(tag, "time"));
   if (type == "1") {
     transition.transCrossfade(time);
   } else if (type == "2") {
     std::string message;
-    if (transition.transRule(param(tag, "rule"), time, paramInt(param(tag, "vague")), message)) {
+    if (transition.transRule(tagParam(tag, "rule"), time, paramInt(tagParam(tag, "vague")),
+                             message)) {
       engine.logTagMessage(1, tag, message.c_str());
       return;
     }
@@ -58,7 +55,7 @@ void registerTransitionTags(CVelmora& engine, const std::shared_ptr<TLayerTagSta
     std::string message;
     if (s->transition->saveScreenshot(
             width ? paramInt(*width) : screen.getScreenWidth(),
-            height ? paramInt(*height) : screen.getScreenHeight(), param(tag, "file"),
+            height ? paramInt(*height) : screen.getScreenHeight(), tagParam(tag, "file"),
             CDynamicVariables::instance().getString("SaveDataPath"), engine.charset(), message)) {
       engine.logTagMessage(1, tag, message.empty() ? kWriteFailedMessage : message.c_str());
     }

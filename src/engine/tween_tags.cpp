@@ -6,17 +6,13 @@
 #include "display/velmora_layer.h"
 #include "engine/engine_tags.h"
 #include "engine/layer_tag_state.h"
+#include "engine/tag_param.h"
 #include "engine/velmora.h"
 #include "render/screen.h"
 
 namespace velmora {
 
 namespace {
-
-std::string param(const CScriptBlock& tag, const char* key) {
-  const auto found = tag.params.find(key);
-  return found == tag.params.end() ? std::string() : found->second;
-}
 
 // Lives as long as the engine's tag table; completions hold it weakly, because the
 // registry is process-wide and may outlive the engine.
@@ -32,7 +28,7 @@ void lytween(const std::shared_ptr<TSyncWait>& context, const CScriptBlock& tag,
   TLayerTagState& state = *context->state;
   TSyncWait& sync = *context;
   const std::weak_ptr<TSyncWait> weak = context;
-  const std::string id = param(tag, "id");
+  const std::string id = tagParam(tag, "id");
   TLayerTweenSettings settings;
   if (parseLayerTween(tag.params, settings)) {
     engine.logTagMessage(1, tag, kInvalidParameterMessage);
@@ -90,7 +86,7 @@ void lytween(const std::shared_ptr<TSyncWait>& context, const CScriptBlock& tag,
 }
 
 void lytweendel(CVelmora& engine, const CScriptBlock& tag) {
-  const TLayerTarget target = findLayerTarget(engine, param(tag, "id"));
+  const TLayerTarget target = findLayerTarget(engine, tagParam(tag, "id"));
   if (target.node) {
     target.node->finishTweens();
   } else if (!target.object) {
@@ -129,8 +125,8 @@ void registerTweenTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& 
   // Definitions are kept per message layer and type; the message layers and the backlog
   // read them. Until message layers exist every definition belongs to the current one, "".
   engine.registerTag("scetween", [s](const CScriptBlock& tag, bool) {
-    std::vector<CScriptBlock>& list = s->sceTweens[""][param(tag, "type")];
-    if (param(tag, "mode") == "init") {
+    std::vector<CScriptBlock>& list = s->sceTweens[""][tagParam(tag, "type")];
+    if (tagParam(tag, "mode") == "init") {
       list.clear();
     } else {
       list.push_back(tag);
