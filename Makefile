@@ -25,8 +25,8 @@ run: release
 # build with AddressSanitizer; the full suite runs last so ctest's summary ends the output.
 test: deps
 	@cmake -S . -B $(TSAN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON >/dev/null
-	@cmake --build $(TSAN) -j $(JOBS) --target velmora_render_tests
-	@$(TSAN)/tests/render/velmora_render_tests --gtest_brief=1
+	@cmake --build $(TSAN) -j $(JOBS) --target velmora_stage_tests
+	@$(TSAN)/tests/stage/velmora_stage_tests --gtest_brief=1
 	@cmake -S . -B $(ASAN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS)

@@ -10,7 +10,7 @@
 
 #include "display/surface.h"
 #include "image/png.h"
-#include "render/surface.h"
+#include "render/memory_surface.h"
 
 namespace velmora {
 namespace {

@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "file/file.h"
-#include "file/pack/pack_file.h"
-#include "file/pack/pack_index.h"
-#include "file/pack/pack_writer.h"
+#include "pack/pack_file.h"
+#include "pack/pack_index.h"
+#include "pack/pack_writer.h"
 
 namespace velmora::tool {
 

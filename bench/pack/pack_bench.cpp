@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "file/host_path.h"
-#include "file/pack/pack_registry.h"
-#include "file/pack/pack_writer.h"
+#include "pack/pack_registry.h"
+#include "pack/pack_writer.h"
 #include "file/process_state.h"
 
 namespace velmora {

@@ -16,7 +16,7 @@
 #include "display/velmora_layer.h"
 #include "render/blend.h"
 #include "render/gdi_renderer.h"
-#include "render/screen.h"
+#include "stage/screen.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "file/encoding.h"
 #include "file/file.h"
 #include "file/file_functions.h"
-#include "file/pack/velmora_pack_file.h"
+#include "pack/velmora_pack_file.h"
 #include "file/process_state.h"
 #include "platform/platform.h"
 

@@ -5,8 +5,8 @@
 #include "config/dynamic_variables.h"
 #include "engine/velmora.h"
 #include "platform/platform.h"
-#include "render/screen.h"
-#include "render/screenshot.h"
+#include "stage/screen.h"
+#include "stage/screenshot.h"
 
 namespace velmora {
 

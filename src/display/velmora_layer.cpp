@@ -6,35 +6,34 @@
 
 namespace velmora {
 
-CVelmoraLayer::CVelmoraLayer(std::shared_ptr<IDisplayRenderer> renderer, CVelmora* engine)
-    : CLayerSet(std::move(renderer)), engine_(engine) {}
+CVelmoraLayer::CVelmoraLayer(std::shared_ptr<IDisplayRenderer> renderer)
+    : CLayerSet(std::move(renderer)) {}
 
-CVelmoraLayer::CVelmoraLayer(std::shared_ptr<IDisplayRenderer> renderer, CVelmora* engine,
+CVelmoraLayer::CVelmoraLayer(std::shared_ptr<IDisplayRenderer> renderer,
                              std::shared_ptr<IDisplayObject> object)
-    : CLayerSet(std::move(renderer), std::move(object)), engine_(engine) {}
+    : CLayerSet(std::move(renderer), std::move(object)) {}
 
-CVelmoraLayer::CVelmoraLayer(std::shared_ptr<IDisplayRenderer> renderer, CVelmora* engine,
+CVelmoraLayer::CVelmoraLayer(std::shared_ptr<IDisplayRenderer> renderer,
                              std::shared_ptr<ILayer> layer)
-    : CLayerSet(std::move(renderer), std::move(layer)), engine_(engine) {}
+    : CLayerSet(std::move(renderer), std::move(layer)) {}
 
 std::shared_ptr<CVelmoraLayer> CVelmoraLayer::createContainer(
-    std::shared_ptr<IDisplayRenderer> renderer, CVelmora* engine) {
-  return std::make_shared<CVelmoraLayer>(std::move(renderer), engine);
+    std::shared_ptr<IDisplayRenderer> renderer) {
+  return std::make_shared<CVelmoraLayer>(std::move(renderer));
 }
 
 std::shared_ptr<CVelmoraLayer> CVelmoraLayer::createObjectHolder(
-    std::shared_ptr<IDisplayRenderer> renderer, std::shared_ptr<IDisplayObject> object,
-    CVelmora* engine) {
-  return std::make_shared<CVelmoraLayer>(std::move(renderer), engine, std::move(object));
+    std::shared_ptr<IDisplayRenderer> renderer, std::shared_ptr<IDisplayObject> object) {
+  return std::make_shared<CVelmoraLayer>(std::move(renderer), std::move(object));
 }
 
 std::shared_ptr<CVelmoraLayer> CVelmoraLayer::createLayerHolder(
-    std::shared_ptr<IDisplayRenderer> renderer, std::shared_ptr<ILayer> layer, CVelmora* engine) {
-  return std::make_shared<CVelmoraLayer>(std::move(renderer), engine, std::move(layer));
+    std::shared_ptr<IDisplayRenderer> renderer, std::shared_ptr<ILayer> layer) {
+  return std::make_shared<CVelmoraLayer>(std::move(renderer), std::move(layer));
 }
 
 std::shared_ptr<CLayerSet> CVelmoraLayer::makeEmpty() const {
-  return std::make_shared<CVelmoraLayer>(renderer_, engine_);
+  return std::make_shared<CVelmoraLayer>(renderer_);
 }
 
 void CVelmoraLayer::draw(const CMatrix2D& parent, float parentAlpha) {

@@ -13,8 +13,6 @@
 
 namespace velmora {
 
-class CVelmora;
-
 // Something driven by a node each frame before it is drawn (a video decoder, ...).
 class ILayerAttachment {
  public:
@@ -27,27 +25,21 @@ class CVelmoraLayer final : public CLayerSet {
  public:
   using PathMap = std::map<std::string, std::shared_ptr<CVelmoraLayer>>;
 
-  CVelmoraLayer(std::shared_ptr<IDisplayRenderer> renderer, CVelmora* engine);
-  CVelmoraLayer(std::shared_ptr<IDisplayRenderer> renderer, CVelmora* engine,
-                std::shared_ptr<IDisplayObject> object);
-  CVelmoraLayer(std::shared_ptr<IDisplayRenderer> renderer, CVelmora* engine,
-                std::shared_ptr<ILayer> layer);
+  explicit CVelmoraLayer(std::shared_ptr<IDisplayRenderer> renderer);
+  CVelmoraLayer(std::shared_ptr<IDisplayRenderer> renderer, std::shared_ptr<IDisplayObject> object);
+  CVelmoraLayer(std::shared_ptr<IDisplayRenderer> renderer, std::shared_ptr<ILayer> layer);
 
-  static std::shared_ptr<CVelmoraLayer> createContainer(std::shared_ptr<IDisplayRenderer> renderer,
-                                                        CVelmora* engine = nullptr);
+  static std::shared_ptr<CVelmoraLayer> createContainer(std::shared_ptr<IDisplayRenderer> renderer);
   static std::shared_ptr<CVelmoraLayer> createObjectHolder(
-      std::shared_ptr<IDisplayRenderer> renderer, std::shared_ptr<IDisplayObject> object,
-      CVelmora* engine = nullptr);
+      std::shared_ptr<IDisplayRenderer> renderer, std::shared_ptr<IDisplayObject> object);
   static std::shared_ptr<CVelmoraLayer> createLayerHolder(
-      std::shared_ptr<IDisplayRenderer> renderer, std::shared_ptr<ILayer> layer,
-      CVelmora* engine = nullptr);
+      std::shared_ptr<IDisplayRenderer> renderer, std::shared_ptr<ILayer> layer);
 
   void draw(const CMatrix2D& parent, float parentAlpha) override;
   void drawBack(const CMatrix2D& parent, float parentAlpha) override;
 
   float getLayerAlpha() const { return layerAlpha_; }
   void setLayerAlpha(float alpha) { layerAlpha_ = alpha; }
-  CVelmora* getEngine() const { return engine_; }
 
   // Fills out with "prefix.name" (or "name" under an empty prefix) for every node below
   // this one, from the back page's children.
@@ -69,7 +61,6 @@ class CVelmoraLayer final : public CLayerSet {
 
  private:
   float layerAlpha_ = 1.0f;
-  CVelmora* engine_ = nullptr;
   std::shared_ptr<ILayerAttachment> attachment_;
   std::set<int> tweenIds_;
   std::array<uint8_t, 2> dragHeld_{};

@@ -1,6 +1,6 @@
 #include "engine/caret.h"
 
-#include "save/serializer.h"
+#include "stream/serializer.h"
 
 namespace velmora {
 

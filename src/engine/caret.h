@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "save/serializable.h"
+#include "stream/serializable.h"
 #include "script/script_block.h"
 
 namespace velmora {

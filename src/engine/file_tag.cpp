@@ -4,7 +4,7 @@
 #include "engine/velmora.h"
 #include "file/file_copy.h"
 #include "file/file_functions.h"
-#include "file/pack/pack_registry.h"
+#include "pack/pack_registry.h"
 
 namespace velmora {
 

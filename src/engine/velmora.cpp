@@ -9,7 +9,7 @@
 #include "file/file.h"
 #include "file/process_state.h"
 #include "platform/platform.h"
-#include "render/screen.h"
+#include "stage/screen.h"
 #include "script/engine_text.h"
 #include "variables/system_variables.h"
 
@@ -24,7 +24,7 @@ CVelmora::CVelmora(std::shared_ptr<CFileFactory> files, IEngineWindow* window)
     : files_(files ? std::move(files) : std::make_shared<CFileFactory>()),
       window_(window),
       charset_(programCharset()),
-      screen_(std::make_unique<CScreen>(this)),
+      screen_(std::make_unique<CScreen>(files_)),
       scenarios_(*files_) {
   vars_.setCharset(charset_);
   vars_.addQuote('\'');

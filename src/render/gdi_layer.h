@@ -8,7 +8,7 @@
 
 #include "display/layer.h"
 #include "display/rect.h"
-#include "render/surface.h"
+#include "render/memory_surface.h"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "render/graphics_renderer.h"
-#include "render/surface.h"
+#include "render/memory_surface.h"
 
 namespace velmora {
 

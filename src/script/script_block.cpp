@@ -1,6 +1,6 @@
 #include "script/script_block.h"
 
-#include "save/serializer.h"
+#include "stream/serializer.h"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "save/serializable.h"
+#include "stream/serializable.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "save/serializer.h"
+#include "stream/serializer.h"
 
 namespace velmora {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "save/serializable.h"
+#include "stream/serializable.h"
 #include "variables/compute.h"
 
 namespace velmora {

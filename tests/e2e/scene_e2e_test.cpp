@@ -15,7 +15,7 @@
 
 #include "e2e/shot.h"
 #include "image/png.h"
-#include "render/surface.h"
+#include "render/memory_surface.h"
 
 namespace velmora {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "app/temp_folder.h"
 #include "image/png.h"
-#include "render/surface.h"
+#include "render/memory_surface.h"
 
 namespace velmora::test {
 

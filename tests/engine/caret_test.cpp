@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/caret.h"
-#include "save/serializer.h"
+#include "stream/serializer.h"
 
 namespace velmora {
 namespace {

@@ -3,12 +3,12 @@
 
 #include "app/temp_folder.h"
 #include "display/layer.h"
-#include "display/layer_tags/layer_tag_messages.h"
+#include "engine/layer_tags/layer_tag_messages.h"
 #include "display/surface.h"
 #include "display/tween/tween_registry.h"
 #include "display/velmora_layer.h"
 #include "engine/engine_fixture.h"
-#include "render/screen.h"
+#include "stage/screen.h"
 
 namespace velmora::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "image/jpg.h"
-#include "render/surface.h"
+#include "render/memory_surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velmora::CJpg jpg;

@@ -6,7 +6,7 @@
 
 #include "file/file.h"
 #include "image/png.h"
-#include "render/surface.h"
+#include "render/memory_surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velmora::CPng png;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "file/file.h"
-#include "file/pack/pack_file.h"
-#include "file/pack/pack_index.h"
+#include "pack/pack_file.h"
+#include "pack/pack_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const std::string path =

@@ -7,7 +7,7 @@
 #include "file/file.h"
 #include "image/psd_loader.h"
 #include "render/gdi_renderer.h"
-#include "render/surface.h"
+#include "render/memory_surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path =

@@ -1,3 +1,3 @@
 velmora_fuzzer(serializer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/serializer_fuzzer.cpp
-  DEPS velmora_save)
+  DEPS velmora_stream)

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "save/serializer.h"
+#include "stream/serializer.h"
 
 namespace {
 

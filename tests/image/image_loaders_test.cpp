@@ -15,7 +15,7 @@
 #include "image/image_loaders.h"
 #include "image/jpg.h"
 #include "image/png.h"
-#include "render/surface.h"
+#include "render/memory_surface.h"
 
 namespace velmora {
 namespace {

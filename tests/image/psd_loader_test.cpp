@@ -12,7 +12,7 @@
 #include "display/layer.h"
 #include "file/file.h"
 #include "render/gdi_renderer.h"
-#include "render/surface.h"
+#include "render/memory_surface.h"
 
 namespace velmora {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "file/pack/pack_index.h"
-#include "file/pack/pack_registry.h"
-#include "file/pack/pack_writer.h"
-#include "file/pack/velmora_pack_file.h"
+#include "pack/pack_index.h"
+#include "pack/pack_registry.h"
+#include "pack/pack_writer.h"
+#include "pack/velmora_pack_file.h"
 #include "pack_test_support.h"
 
 namespace velmora {

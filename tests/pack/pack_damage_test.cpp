@@ -3,10 +3,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "file/pack/pack_index.h"
-#include "file/pack/pack_registry.h"
+#include "pack/pack_index.h"
+#include "pack/pack_registry.h"
 #include "pack_test_support.h"
-#include "save/serializer.h"
+#include "stream/serializer.h"
 
 namespace velmora {
 namespace {

@@ -2,7 +2,7 @@
 // the standard digest, or version 4, 5, 8 and 9 archives written elsewhere read as noise
 // (the writer here uses the same function, so a round trip alone would not notice).
 
-#include "file/pack/pack_keys.h"
+#include "pack/pack_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Which file a path opens: loose files, the root pack, archives named by a prefix,
 // magic names and the missing-path cache.
 
-#include "file/pack/pack_registry.h"
-#include "file/pack/velmora_pack_file.h"
+#include "pack/pack_registry.h"
+#include "pack/velmora_pack_file.h"
 #include "file/process_state.h"
 #include "pack_test_support.h"
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "file/pack/pack_file.h"
+#include "pack/pack_file.h"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 #include "display/velmora_layer.h"
 #include "render/gdi_layer.h"
 #include "render/gdi_renderer.h"
-#include "render/surface.h"
+#include "render/memory_surface.h"
 
 namespace velmora {
 namespace {

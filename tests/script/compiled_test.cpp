@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "save/serializer.h"
+#include "stream/serializer.h"
 #include "script/compiled_scenario.h"
 #include "script/scenario_dump.h"
 #include "script/velmora_parser.h"

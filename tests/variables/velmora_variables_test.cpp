@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "save/serializer.h"
+#include "stream/serializer.h"
 
 namespace velmora {
 namespace {
