@@ -12,7 +12,7 @@
 #include "engine/velmora.h"
 #include "file/process_state.h"
 #include "platform/headless/headless_platform.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace velmora {
 namespace {

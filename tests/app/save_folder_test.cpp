@@ -7,7 +7,7 @@
 
 #include "config/dynamic_variables.h"
 #include "file/process_state.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace velmora {
 namespace {

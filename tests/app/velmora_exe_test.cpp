@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace velmora {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/temp_folder.h"
+#include "support/temp_folder.h"
 #include "file/encoding.h"
 
 namespace velmora {

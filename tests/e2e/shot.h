@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/temp_folder.h"
+#include "support/temp_folder.h"
 #include "image/png.h"
 #include "render/memory_surface.h"
 

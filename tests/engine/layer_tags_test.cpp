@@ -1,7 +1,7 @@
 // The layer, transition, animation and tween tags on an engine with an off-screen screen.
 #include <filesystem>
 
-#include "app/temp_folder.h"
+#include "support/temp_folder.h"
 #include "display/layer.h"
 #include "engine/layer_tags/layer_tag_messages.h"
 #include "display/surface.h"

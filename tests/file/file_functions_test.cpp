@@ -13,7 +13,7 @@
 #include "file/file_copy.h"
 #include "file/host_path.h"
 #include "file/process_state.h"
-#include "file/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace velmora {
 namespace {
@@ -44,6 +44,12 @@ class FileFunctionsTest : public testing::Test {
  protected:
   std::string path(const std::string& relative) const { return folder_.str() + "\\" + relative; }
 
+  // Files written behind the engine's back, as a game never does: its host path cache
+  // must forget what it saw.
+  void write(const std::string& relative, const std::string& content) {
+    folder_.write(relative, content);
+    clearHostPathCache();
+  }
   test::TempFolder folder_;
 };
 
@@ -74,7 +80,7 @@ TEST_F(FileFunctionsTest, Utf8MultibyteFolders) {
 }
 
 TEST_F(FileFunctionsTest, CreateFailsWhereNoFileCanBe) {
-  folder_.write("plain.txt", "x");
+  write("plain.txt", "x");
   EXPECT_TRUE(createFileForWrite(path("plain.txt\\x.dat"), nullptr, kCharsetUtf8));
   EXPECT_TRUE(createFileForWrite(path("folder\\"), nullptr, kCharsetUtf8));
   EXPECT_TRUE(createFileForWrite("", nullptr, kCharsetUtf8));
@@ -95,8 +101,8 @@ TEST_F(FileFunctionsTest, PathsMatchWithoutRegardToCase) {
 }
 
 TEST_F(FileFunctionsTest, CaseMatchingCoversWideLettersAndDotComponents) {
-  folder_.write("Sub/Ｇａｍｅ.txt", "w");
-  folder_.write("top.txt", "t");
+  write("Sub/Ｇａｍｅ.txt", "w");
+  write("top.txt", "t");
   EXPECT_TRUE(opens(path("sub\\ｇＡＭＥ.TXT")));
   EXPECT_TRUE(opens(path("SUB\\.\\..\\TOP.TXT")));
   EXPECT_EQ(hostPath(path("sub\\missing\\x"), kCharsetUtf8), folder_.str() + "/sub/missing/x");
@@ -105,8 +111,8 @@ TEST_F(FileFunctionsTest, CaseMatchingCoversWideLettersAndDotComponents) {
 }
 
 TEST_F(FileFunctionsTest, ExactNameWinsOverCaseVariants) {
-  folder_.write("same.txt", "lower");
-  folder_.write("Same.txt", "upper");
+  write("same.txt", "lower");
+  write("Same.txt", "upper");
   CFile file;
   char buffer[5];
   ASSERT_FALSE(file.open(path("same.txt")));
@@ -118,7 +124,7 @@ TEST_F(FileFunctionsTest, ExactNameWinsOverCaseVariants) {
 }
 
 TEST_F(FileFunctionsTest, FilesCreatedAfterALookupAreFound) {
-  folder_.write("X/a.txt", "a");
+  write("X/a.txt", "a");
   EXPECT_FALSE(opens(path("x\\new.txt")));  // caches the listing of X
   EXPECT_FALSE(opens(path("y\\new.txt")));
   ASSERT_FALSE(createFileForWrite(path("X\\New.txt"), nullptr, kCharsetUtf8));
@@ -128,8 +134,8 @@ TEST_F(FileFunctionsTest, FilesCreatedAfterALookupAreFound) {
 }
 
 TEST_F(FileFunctionsTest, RemoveFileDeletesFilesOnly) {
-  folder_.write("Gone.txt", "x");
-  folder_.write("keep/k.txt", "x");
+  write("Gone.txt", "x");
+  write("keep/k.txt", "x");
   EXPECT_EQ(removeFile(path("gone.txt"), kCharsetUtf8), 0);
   EXPECT_FALSE(fs::exists(folder_.path() / "Gone.txt"));
   EXPECT_NE(removeFile(path("gone.txt"), kCharsetUtf8), 0);
@@ -147,7 +153,7 @@ TEST_F(FileFunctionsTest, UpdateTimeOfAMissingFileIsZeroAndLeavesTheOutValue) {
 }
 
 TEST_F(FileFunctionsTest, UpdateTimeIsTheLastWriteInLocalTime) {
-  folder_.write("Dated.txt", "x");
+  write("Dated.txt", "x");
   const std::time_t when = 1700000000;  // 2023-11-14 22:13:20 UTC
   fs::last_write_time(
       folder_.path() / "Dated.txt",
@@ -169,7 +175,7 @@ TEST_F(FileFunctionsTest, UpdateTimeIsTheLastWriteInLocalTime) {
 
 TEST_F(FileFunctionsTest, SetCurrentFolder) {
   const fs::path previous = fs::current_path();
-  folder_.write("Inside/here.txt", "h");
+  write("Inside/here.txt", "h");
   EXPECT_EQ(setCurrentFolder(path("inside"), kCharsetUtf8), 0);
   EXPECT_TRUE(opens("HERE.txt"));
   EXPECT_NE(setCurrentFolder(path("nowhere"), kCharsetUtf8), 0);
@@ -178,7 +184,7 @@ TEST_F(FileFunctionsTest, SetCurrentFolder) {
 
 TEST_F(FileFunctionsTest, CopyGameFile) {
   CFileFactory files;
-  folder_.write("empty.bin", "");
+  write("empty.bin", "");
   EXPECT_EQ(copyGameFile(files, path("empty.bin"), path("out\\empty.bin"), kCharsetUtf8),
             FileCopyResult::Ok);
   EXPECT_TRUE(fs::is_regular_file(folder_.path() / "out/empty.bin"));
@@ -186,7 +192,7 @@ TEST_F(FileFunctionsTest, CopyGameFile) {
 
   std::string big(2 * 1048576 + 12345, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 1000);
-  folder_.write("big.bin", big);
+  write("big.bin", big);
   EXPECT_EQ(copyGameFile(files, path("BIG.bin"), path("out/deep/big.bin"), kCharsetUtf8),
             FileCopyResult::Ok);
   EXPECT_TRUE(readAll(folder_.path() / "out/deep/big.bin") == big);

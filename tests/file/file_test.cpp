@@ -5,7 +5,8 @@
 #include "file/encoding.h"
 #include "file/file_name.h"
 #include "file/process_state.h"
-#include "file/temp_folder.h"
+#include "file/host_path.h"
+#include "support/temp_folder.h"
 
 namespace velmora {
 namespace {
@@ -41,11 +42,17 @@ TEST(FileName, DerivedParts) {
 class FileTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_.write("ten.bin", "0123456789");
-    folder_.write("two.bin", "ab");
+    write("ten.bin", "0123456789");
+    write("two.bin", "ab");
   }
   std::string path(const std::string& name) const { return folder_.str() + "\\" + name; }
 
+  // Files written behind the engine's back, as a game never does: its host path cache
+  // must forget what it saw.
+  void write(const std::string& relative, const std::string& content) {
+    folder_.write(relative, content);
+    clearHostPathCache();
+  }
   test::TempFolder folder_;
 };
 
@@ -96,7 +103,7 @@ TEST_F(FileTest, FoldersAndEmptyPathsDoNotOpen) {
   CFile file;
   EXPECT_TRUE(file.open(folder_.str()));
   EXPECT_TRUE(file.open(""));
-  folder_.write("empty.bin", "");
+  write("empty.bin", "");
   ASSERT_FALSE(file.open(path("empty.bin")));
   EXPECT_EQ(file.getSize(), 0);
   char c;
@@ -128,7 +135,7 @@ TEST_F(FileTest, CloneWithStateHasItsOwnHandleAtTheSamePosition) {
 }
 
 TEST_F(FileTest, ShiftJisPathsReachTheHostAsUtf8) {
-  folder_.write("表.txt", "sjis");
+  write("表.txt", "sjis");
   CFile file;
   file.setCharset(kCharsetSjis);
   ASSERT_FALSE(file.open(utf8ToSjis(path("表.txt"))));

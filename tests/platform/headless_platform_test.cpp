@@ -9,12 +9,18 @@
 #include <unistd.h>
 
 #include "platform/headless/null_audio.h"
-#include "platform/temp_paths.h"
+#include "support/temp_folder.h"
 
 namespace velmora::platform {
 namespace {
 
 namespace fs = std::filesystem;
+
+fs::path tempPath(const std::string& name) {
+  static test::TempFolder folder;
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  return folder / ((info ? std::string(info->name()) + "_" : std::string()) + name);
+}
 
 fs::path tempFile(const std::string& name) { return tempPath(name); }
 
