@@ -1,12 +1,12 @@
 #include "file/file_functions.h"
 
-#include <time.h>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include "file/encoding.h"
 #include "file/host_path.h"
+#include "platform/local_time.h"
 
 namespace velmora {
 
@@ -80,7 +80,7 @@ int64_t getFileUpdateTime(const std::string& path, std::tm* out, int charset) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(
       std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
   std::tm local{};
-  if (!localtime_r(&seconds, &local)) return 0;
+  if (platform::localTime(seconds, local)) return 0;
   local.tm_isdst = 0;
   if (out) *out = local;
   return static_cast<int64_t>(seconds);

@@ -10,6 +10,7 @@
 #include "file/encoding.h"
 #include "file/file.h"
 #include "file/file_functions.h"
+#include "platform/local_time.h"
 #include "variables/var_operations.h"
 
 namespace velmora {
@@ -22,7 +23,7 @@ bool date(CVelmoraVariables& vars, const VarArgs& args, VarContext& context) {
   std::time_t t = args.has("unixtime") ? static_cast<std::time_t>(args.getInt("unixtime"))
                                        : static_cast<std::time_t>(context.now());
   std::tm local{};
-  if (!localtime_r(&t, &local)) return false;
+  if (platform::localTime(t, local)) return false;
   const std::string& name = args.get("name");
   vars.setInt(name + ".year", local.tm_year + 1900);
   vars.setInt(name + ".month", local.tm_mon + 1);
