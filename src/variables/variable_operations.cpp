@@ -14,6 +14,9 @@ namespace {
 // Arrays larger than this are refused by implode: a script-set size must not make the
 // engine build gigabytes of delimiters.
 constexpr int32_t kMaxImplodeElements = 1 << 20;
+// A joined text longer than this is refused: a long delimiter repeated for every element
+// would otherwise ask for gigabytes.
+constexpr std::size_t kMaxImplodeBytes = std::size_t{64} << 20;
 
 int encodingCode(const std::string& word) {
   if (word == "sjis") return kCodeSjis;
@@ -81,7 +84,7 @@ bool substr(CVelmoraVariables& vars, const VarArgs& args, VarContext& context) {
   return false;
 }
 
-bool implode(CVelmoraVariables& vars, const VarArgs& args, VarContext&) {
+bool implode(CVelmoraVariables& vars, const VarArgs& args, VarContext& context) {
   if (!args.has("source")) return false;
   const std::string& source = args.get("source");
   const std::string delimiter = args.getOr("delimiter", ",");
@@ -89,8 +92,14 @@ bool implode(CVelmoraVariables& vars, const VarArgs& args, VarContext&) {
   if (n > kMaxImplodeElements) return false;
   std::string joined;
   for (int32_t i = 0; i < n; ++i) {
+    const std::string element = vars.getString(source + "." + std::to_string(i));
+    const std::size_t added = (i > 0 ? delimiter.size() : 0) + element.size();
+    if (added > kMaxImplodeBytes - joined.size()) {
+      context.error("連結した文字列が長すぎるため、代入しません。");
+      return true;
+    }
     if (i > 0) joined += delimiter;
-    joined += vars.getString(source + "." + std::to_string(i));
+    joined += element;
   }
   vars.setString(args.get("name"), joined);
   return false;

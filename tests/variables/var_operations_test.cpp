@@ -137,6 +137,39 @@ TEST_F(VarOperationsTest, StringOperations) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(VarOperationsTest, ImplodeRefusesAResultOverSixtyFourMebibytes) {
+  constexpr std::size_t kLimit = std::size_t{64} << 20;
+  const std::string half(kLimit / 2, 'a');
+  vars.setInt("halves.size", 2);
+  vars.setString("halves.0", half);
+  vars.setString("halves.1", half);
+  struct Case {
+    const char* array;
+    std::string delimiter;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"halves", "", false},                      // exactly the limit
+      {"halves", ",", true},                      // one byte over
+      {"million", std::string(8192, 'd'), true},  // 1,048,576 empty elements: 8 GiB of delimiters
+  };
+  vars.setInt("million.size", 1 << 20);
+  for (const Case& c : cases) {
+    errors.clear();
+    vars.remove("j");
+    const bool failed = run(
+        {{"system", "implode"}, {"source", c.array}, {"delimiter", c.delimiter}, {"name", "j"}});
+    EXPECT_EQ(failed, c.refused) << c.array;
+    if (c.refused) {
+      EXPECT_EQ(vars.find("j"), nullptr) << c.array;
+      EXPECT_EQ(errors, std::vector<std::string>{"連結した文字列が長すぎるため、代入しません。"});
+    } else {
+      EXPECT_EQ(str("j").size(), kLimit);
+      EXPECT_TRUE(errors.empty());
+    }
+  }
+}
+
 TEST_F(VarOperationsTest, Substr) {
   struct Case {
     const char* position;
