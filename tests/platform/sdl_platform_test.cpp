@@ -1,23 +1,17 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "platform/process_services.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/xvfb_child.h"
 
 namespace velmora::platform {
 namespace {
-
-constexpr const char* kUnderXvfb = "VELMORA_PLATFORM_TEST_UNDER_XVFB";
 
 WindowDesc windowDesc(int width, int height, WindowStyle style) {
   WindowDesc desc;
@@ -59,10 +53,10 @@ TEST(SdlKeys, TranslatesToVirtualKeyCodes) {
 class SdlDummy : public testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv(kUnderXvfb)) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!test::underXvfb()) setenv("SDL_VIDEODRIVER", "dummy", 1);
   }
   void TearDown() override {
-    if (!std::getenv(kUnderXvfb)) unsetenv("SDL_VIDEODRIVER");
+    if (!test::underXvfb()) unsetenv("SDL_VIDEODRIVER");
   }
 };
 
@@ -163,49 +157,34 @@ TEST_F(SdlDummy, WindowAndAudioMayOutliveThePlatform) {
   window.reset();
 }
 
-// Runs the real-window test again in a child process under a virtual X server.
+// A real window under a virtual X server.
 TEST(SdlRealWindow, UnderXvfb) {
-  if (std::getenv(kUnderXvfb)) {
-    auto platform = SdlPlatform::create();
-    ASSERT_TRUE(platform) << SDL_GetError();
-    auto window = platform->createWindow(windowDesc(64, 48, WindowStyle::Resizable));
-    ASSERT_TRUE(window) << SDL_GetError();
-    auto pixels = gradient(64, 48);
-    window->presentFrame(pixels.data(), 64, 48, 64);
-    EXPECT_GT(platform->desktopSize().width, 0);
-    window->reshape(kCentredPosition, kCentredPosition, 80, 60);
-    window->setFullScreen(true);
-    window->setFullScreen(false);
-    window->showCursor(false);
-    window->warpCursor(10, 10);
-    platform->setClipboardText("クリップ");
-    EXPECT_EQ(platform->clipboardText(), "クリップ");
-    platform->setTextInput(true, 0, 0, 10, 10);
-    platform->setTextInput(false, 0, 0, 0, 0);
-    Event e;
-    for (int i = 0; i < 10; ++i) {
-      while (platform->pollEvent(e)) {
-      }
-      SDL_Delay(5);
-    }
+  if (!test::underXvfb()) {
+    test::expectPassesUnderXvfb("SdlRealWindow.UnderXvfb");
     return;
   }
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "xvfb-run is not installed; the real-window test needs a display";
-  std::string self = programPath();
-  ASSERT_FALSE(self.empty());
-  // Display drivers keep allocations until exit; leak checking in the child would only
-  // report them.
-  std::string log =
-      testing::TempDir() + "velmora_platform_xvfb_" + std::to_string(getpid()) + ".log";
-  std::string command = std::string(kUnderXvfb) + "=1 ASAN_OPTIONS=detect_leaks=0 xvfb-run -a '" +
-                        self + "' --gtest_filter=SdlRealWindow.UnderXvfb >'" + log + "' 2>&1";
-  int status = std::system(command.c_str());
-  std::ifstream in(log);
-  std::string output((std::istreambuf_iterator<char>(in)), {});
-  std::remove(log.c_str());
-  EXPECT_EQ(status, 0) << command << "\n" << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  auto platform = SdlPlatform::create();
+  ASSERT_TRUE(platform) << SDL_GetError();
+  auto window = platform->createWindow(windowDesc(64, 48, WindowStyle::Resizable));
+  ASSERT_TRUE(window) << SDL_GetError();
+  auto pixels = gradient(64, 48);
+  window->presentFrame(pixels.data(), 64, 48, 64);
+  EXPECT_GT(platform->desktopSize().width, 0);
+  window->reshape(kCentredPosition, kCentredPosition, 80, 60);
+  window->setFullScreen(true);
+  window->setFullScreen(false);
+  window->showCursor(false);
+  window->warpCursor(10, 10);
+  platform->setClipboardText("クリップ");
+  EXPECT_EQ(platform->clipboardText(), "クリップ");
+  platform->setTextInput(true, 0, 0, 10, 10);
+  platform->setTextInput(false, 0, 0, 0, 0);
+  Event e;
+  for (int i = 0; i < 10; ++i) {
+    while (platform->pollEvent(e)) {
+    }
+    SDL_Delay(5);
+  }
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create() {
   // Closing the window is a request the game may refuse, not an application quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Software frames go to the window system's framebuffer as they are: SDL would otherwise
+  // back window surfaces with a GPU texture, loading the GL driver before the first frame.
+  // The environment variable of the same name still overrides this.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "velmora: cannot start SDL: %s\n", SDL_GetError());
     return nullptr;
