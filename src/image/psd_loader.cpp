@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/display_renderer.h"
-#include "display/layer.h"
 #include "display/surface.h"
 #include "file/file.h"
 
@@ -235,8 +233,8 @@ bool CPsdLoader::load(ISurface& surface, CFile& file) {
   return false;
 }
 
-bool CPsdLoader::loadLayers(LayerList& layers, int32_t& width, int32_t& height, CFile& file,
-                            IDisplayRenderer& renderer) {
+bool CPsdLoader::loadLayers(PictureList& layers, int32_t& width, int32_t& height, CFile& file,
+                            const SurfaceFactory& createSurface) {
   layers.clear();
   CPsdReader in(file);
   PsdHeader header;
@@ -252,51 +250,53 @@ bool CPsdLoader::loadLayers(LayerList& layers, int32_t& width, int32_t& height, 
   const int count = signedCount < 0 ? -int(signedCount) : int(signedCount);
   const int64_t fileSize = file.getSize();
 
-  std::vector<std::vector<int16_t>> channelLists;
+  struct Record {
+    int64_t width = 0;
+    int64_t height = 0;
+    uint16_t channels = 0;
+    std::vector<int16_t> ids;
+  };
+  std::vector<Record> records;
   auto fail = [&layers]() {
     layers.clear();
     return true;
   };
+  // Every record is read before any layer is allocated, so the layers are bounded together:
+  // many layers each just within the limits must not add up to more than one image may.
+  int64_t totalPixels = 0;
   for (int i = 0; i < count; ++i) {
-    std::shared_ptr<ILayer> layer = renderer.createLayer();
-    std::shared_ptr<ISurface> surface = renderer.createSurface();
-    if (!layer || !surface) return fail();
-    layer->setSurface(surface);
+    TPsdLayerPicture picture;
+    Record record;
     const int32_t top = int32_t(in.u32());
     const int32_t left = int32_t(in.u32());
     const int32_t bottom = int32_t(in.u32());
     const int32_t right = int32_t(in.u32());
-    layer->setY(float(top));
-    layer->setX(float(left));
-    const int64_t layerHeight = int64_t(bottom) - top;
-    const int64_t layerWidth = int64_t(right) - left;
-    const uint16_t channels = in.u16();
-    std::vector<int16_t> ids;
-    for (uint16_t c = 0; c < channels && !in.failed(); ++c) {
+    picture.top = top;
+    picture.left = left;
+    record.height = int64_t(bottom) - top;
+    record.width = int64_t(right) - left;
+    record.channels = in.u16();
+    for (uint16_t c = 0; c < record.channels && !in.failed(); ++c) {
       const int16_t id = int16_t(in.u16());
       in.u32();
       if (id == -2) return fail();
-      ids.push_back(id);
+      record.ids.push_back(id);
     }
     in.u32();  // blend mode signature
     char key[4] = {};
     in.bytes(key, 4);
-    if (std::memcmp(key, "scrn", 4) == 0) {
-      layer->setLayerMode(4);
-    } else if (std::memcmp(key, "mul ", 4) == 0) {
-      layer->setLayerMode(2);
-    }
-    layer->setAlpha(float(in.u8()) / 255.0f);
-    in.u8();
-    in.u8();
-    in.u8();
+    picture.blendKey.assign(key, 4);
+    picture.opacity = in.u8();
+    in.u8();  // clipping
+    picture.visible = (in.u8() & 0x02) == 0;
+    in.u8();           // filler
     in.u32();          // extra data length
     in.skipSection();  // layer mask data
     in.skipSection();  // blending ranges
     const uint8_t nameLength = in.u8();
-    std::string name(nameLength, '\0');
-    in.bytes(name.data(), nameLength);
-    name.resize(std::strlen(name.c_str()));
+    picture.name.assign(nameLength, '\0');
+    in.bytes(picture.name.data(), nameLength);
+    picture.name.resize(std::strlen(picture.name.c_str()));
     if ((nameLength + 1) % 4 != 0) in.skip(4 - (nameLength + 1) % 4);
     for (;;) {
       char tag[4] = {};
@@ -311,25 +311,35 @@ bool CPsdLoader::loadLayers(LayerList& layers, int32_t& width, int32_t& height, 
       if (in.failed()) break;
     }
     if (in.failed()) return fail();
-    if (layerWidth > 0 && layerHeight > 0) {
-      if (tooLarge(layerWidth, layerHeight, fileSize)) return fail();
-      if (surface->create(int32_t(layerWidth), int32_t(layerHeight),
-                          channels == 3 ? kSurfaceRgb32 : kSurfaceArgb32, false)) {
-        return fail();
-      }
+    if (record.width > 0 && record.height > 0) {
+      if (tooLarge(record.width, record.height, fileSize)) return fail();
+      totalPixels += record.width * record.height;
+      if (tooLarge(totalPixels, 1, fileSize)) return fail();
     }
-    layers.emplace_back(std::move(name), std::move(layer));
-    channelLists.push_back(std::move(ids));
+    layers.push_back(std::move(picture));
+    records.push_back(std::move(record));
+  }
+
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const Record& record = records[i];
+    std::shared_ptr<ISurface> surface = createSurface ? createSurface() : nullptr;
+    if (!surface) return fail();
+    if (record.width > 0 && record.height > 0 &&
+        surface->create(int32_t(record.width), int32_t(record.height),
+                        record.channels == 3 ? kSurfaceRgb32 : kSurfaceArgb32, false)) {
+      return fail();
+    }
+    layers[i].surface = std::move(surface);
   }
 
   std::vector<uint8_t> data;
   std::vector<uint16_t> counts;
   for (size_t i = 0; i < layers.size(); ++i) {
-    std::shared_ptr<ISurface> surface = layers[i].second->getSurface();
-    const int32_t w = surface->getWidth();
-    const int32_t h = surface->getHeight();
-    surface->lock();
-    for (const int16_t id : channelLists[i]) {
+    ISurface& surface = *layers[i].surface;
+    const int32_t w = surface.getWidth();
+    const int32_t h = surface.getHeight();
+    surface.lock();
+    for (const int16_t id : records[i].ids) {
       const uint16_t compression = in.u16();
       if (in.failed() || compression > 1) return fail();
       // IDs above blue name no pixel byte (masks are refused above): read and drop.
@@ -339,7 +349,7 @@ bool CPsdLoader::loadLayers(LayerList& layers, int32_t& width, int32_t& height, 
         if (int64_t(plane) > in.remaining()) return fail();
         data.resize(plane);
         if (in.bytes(data.data(), int32_t(plane))) return fail();
-        if (byteIndex >= 0) copyPlane(*surface, data.data(), w, h, byteIndex);
+        if (byteIndex >= 0) copyPlane(surface, data.data(), w, h, byteIndex);
       } else {
         if (int64_t(h) * 2 > in.remaining()) return fail();
         counts.resize(size_t(h));
@@ -348,13 +358,13 @@ bool CPsdLoader::loadLayers(LayerList& layers, int32_t& width, int32_t& height, 
         if (in.failed() || int64_t(total) > in.remaining()) return fail();
         data.resize(total);
         if (in.bytes(data.data(), int32_t(total))) return fail();
-        if (decodeRows(*surface, counts.data(), data.data(), total, w, h, byteIndex)) {
+        if (decodeRows(surface, counts.data(), data.data(), total, w, h, byteIndex)) {
           return fail();
         }
       }
     }
-    finishPsdAlpha(*surface, channelLists[i].size() == 4, unmatte_);
-    surface->extendEdges();
+    finishPsdAlpha(surface, records[i].ids.size() == 4, unmatte_);
+    surface.extendEdges();
   }
   return false;
 }

@@ -1,12 +1,12 @@
-// Photoshop documents of arbitrary bytes: the merged image and the layers.
+// Photoshop documents of arbitrary bytes: the merged image and the layer pictures.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "file/file.h"
 #include "image/psd_loader.h"
-#include "render/gdi_renderer.h"
 #include "render/memory_surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velmora::CPsdLoader loader;
     velmora::CSurface surface;
     loader.load(surface, file);
-    velmora::CGdiRenderer renderer;
-    velmora::CPsdLoader::LayerList layers;
+    velmora::CPsdLoader::PictureList layers;
     int32_t width = 0;
     int32_t height = 0;
-    loader.loadLayers(layers, width, height, file, renderer);
+    loader.loadLayers(layers, width, height, file,
+                      [] { return std::make_shared<velmora::CSurface>(); });
   }
   std::remove(path.c_str());
   return 0;

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/layer.h"
 #include "file/file.h"
-#include "render/gdi_renderer.h"
 #include "render/memory_surface.h"
 
 namespace velmora {
@@ -98,6 +96,7 @@ struct LayerRecord {
   std::vector<Bytes> planes;  // one per id, width*height bytes
   std::string key = "norm";
   uint8_t opacity = 255;
+  uint8_t flags = 0;
   std::string name = "layer";
   bool rle = false;
   bool extraBlock = true;
@@ -120,10 +119,12 @@ Bytes layeredDocument(const std::vector<LayerRecord>& records, int16_t count) {
     putText(info, "8BIM");
     putText(info, s.key);
     info.push_back(s.opacity);
-    info.insert(info.end(), 3, 0);
-    put32(info, 0);  // extra data length
-    put32(info, 0);  // mask data
-    put32(info, 3);  // blending ranges
+    info.push_back(0);  // clipping
+    info.push_back(s.flags);
+    info.push_back(0);  // filler
+    put32(info, 0);     // extra data length
+    put32(info, 0);     // mask data
+    put32(info, 3);     // blending ranges
     info.insert(info.end(), 3, 7);
     info.push_back(uint8_t(s.name.size()));
     putText(info, s.name);
@@ -142,6 +143,11 @@ Bytes layeredDocument(const std::vector<LayerRecord>& records, int16_t count) {
       const Bytes& p = s.planes.empty() ? Bytes() : s.planes[c];
       if (!s.rle) {
         info.insert(info.end(), p.begin(), p.end());
+        continue;
+      }
+      if (p.empty()) {
+        // No pixels given: rows of zero bytes, which leave the surface as created.
+        for (int y = 0; y < h; ++y) put16(info, 0);
         continue;
       }
       std::vector<Bytes> rows;
@@ -174,13 +180,13 @@ class PsdTest : public ::testing::Test {
     return file;
   }
   bool layers(const Bytes& bytes) {
-    return loader.loadLayers(list, width, height, open(bytes), renderer);
+    return loader.loadLayers(list, width, height, open(bytes),
+                             [] { return std::make_shared<CSurface>(); });
   }
   fs::path path;
   CFile file;
   CPsdLoader loader;
-  CGdiRenderer renderer;
-  CPsdLoader::LayerList list;
+  CPsdLoader::PictureList list;
   int32_t width = 0, height = 0;
 };
 
@@ -284,7 +290,7 @@ TEST_F(PsdTest, PackBitsRowsStayInside) {
   EXPECT_FALSE(decodePackBitsRow(noValue, 1, 0, dest, 4));  // count 0 leaves the row
 }
 
-TEST_F(PsdTest, LayersWithModesOpacityNamesAndNegativeCount) {
+TEST_F(PsdTest, LayerPicturesWithKeysOpacityNamesAndNegativeCount) {
   std::vector<LayerRecord> records(3);
   records[0].name = "abcde";  // 5 bytes: 2 padding bytes
   records[0].key = "over";
@@ -292,6 +298,7 @@ TEST_F(PsdTest, LayersWithModesOpacityNamesAndNegativeCount) {
   records[1].name = std::string("abc", 3);  // 3 bytes: no padding
   records[1].key = "scrn";
   records[1].opacity = 128;
+  records[1].flags = 0x02;  // hidden
   records[1].top = 5;
   records[1].left = -3;
   records[1].bottom = 7;
@@ -301,7 +308,8 @@ TEST_F(PsdTest, LayersWithModesOpacityNamesAndNegativeCount) {
   records[1].planes = {Bytes{1, 2, 3, 4, 5, 6}, Bytes(6, 50), Bytes(6, 60)};
   records[2].name = std::string("n\0tail", 6);
   records[2].key = "mul ";
-  records[2].right = 0;  // empty surface: only the compression fields follow
+  records[2].flags = 0x01;  // transparency protected: still visible
+  records[2].right = 0;     // empty surface: only the compression fields follow
   records[2].extraBlock = false;
   for (int16_t count : {int16_t(3), int16_t(-3)}) {
     SCOPED_TRACE(count);
@@ -309,23 +317,28 @@ TEST_F(PsdTest, LayersWithModesOpacityNamesAndNegativeCount) {
     EXPECT_EQ(width, 4);
     EXPECT_EQ(height, 4);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].first, "abcde");
-    EXPECT_EQ(list[1].first, "abc");
-    EXPECT_EQ(list[2].first, "n");
-    EXPECT_EQ(list[0].second->getLayerMode(), 0);
-    EXPECT_EQ(list[1].second->getLayerMode(), 4);
-    EXPECT_EQ(list[2].second->getLayerMode(), 2);
-    EXPECT_FLOAT_EQ(list[1].second->getAlpha(), 128.0f / 255.0f);
-    EXPECT_FLOAT_EQ(list[1].second->getX(), -3.0f);
-    EXPECT_FLOAT_EQ(list[1].second->getY(), 5.0f);
-    auto s0 = list[0].second->getSurface();
+    EXPECT_EQ(list[0].name, "abcde");
+    EXPECT_EQ(list[1].name, "abc");
+    EXPECT_EQ(list[2].name, "n");
+    EXPECT_EQ(list[0].blendKey, "over");
+    EXPECT_EQ(list[1].blendKey, "scrn");
+    EXPECT_EQ(list[2].blendKey, "mul ");
+    EXPECT_EQ(list[0].opacity, 255);
+    EXPECT_EQ(list[1].opacity, 128);
+    EXPECT_TRUE(list[0].visible);
+    EXPECT_FALSE(list[1].visible);
+    EXPECT_TRUE(list[2].visible);
+    EXPECT_EQ(list[1].left, -3);
+    EXPECT_EQ(list[1].top, 5);
+    const auto& s0 = list[0].surface;
     EXPECT_EQ(s0->getFormat(), kSurfaceArgb32);
     EXPECT_EQ(s0->getPixel({1, 1}), 0xFF0A141Eu);
-    auto s1 = list[1].second->getSurface();
+    const auto& s1 = list[1].surface;
     ASSERT_EQ(s1->getWidth(), 3);
     EXPECT_EQ(s1->getFormat(), kSurfaceRgb32);
     EXPECT_EQ(s1->getPixel({2, 1}), 0xFF06323Cu);  // three channels: opaque
-    EXPECT_EQ(list[2].second->getSurface()->getWidth(), 0);
+    ASSERT_TRUE(list[2].surface);
+    EXPECT_EQ(list[2].surface->getWidth(), 0);
   }
 }
 
@@ -353,6 +366,43 @@ TEST_F(PsdTest, LayerRefusalsEmptyTheList) {
   std::vector<LayerRecord> huge = records;
   huge[0].right = 0x40000000;  // far more pixels than the file could hold
   EXPECT_TRUE(layers(layeredDocument(huge, 2)));
+  // A factory that cannot make surfaces fails the call.
+  EXPECT_TRUE(loader.loadLayers(list, width, height, open(layeredDocument(records, 2)),
+                                [] { return std::shared_ptr<ISurface>(); }));
+  EXPECT_TRUE(list.empty());
+}
+
+// Layers whose rows are all empty cost two bytes a row, so a small file can declare many
+// layers that each pass the per-layer limits: the limits hold for all layers together.
+TEST_F(PsdTest, LayerSizesAreBoundedTogether) {
+  const auto emptyLayers = [](int count, int w, int h) {
+    std::vector<LayerRecord> records(static_cast<size_t>(count));
+    for (LayerRecord& r : records) {
+      r.ids = {0, 1, 2};
+      r.rle = true;
+      r.right = w;
+      r.bottom = h;
+      r.extraBlock = false;
+    }
+    return records;
+  };
+  struct Case {
+    const char* what;
+    int count, w, h;
+    bool refused;
+  };
+  // About 6 KB a layer of 1000 rows, so 256 pixels a file byte allow some 1.5 million
+  // pixels for one layer and 4.6 million for three: each of 2.5 million fits alone, the
+  // three together do not. The last case is a 1 MB file declaring 170 layers of a
+  // gigabyte each.
+  const Case cases[] = {{"one layer", 1, 1200, 1000, false},
+                        {"three layers", 3, 2500, 1000, true},
+                        {"170 wide layers", 170, 262144, 1024, true}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(layers(layeredDocument(emptyLayers(c.count, c.w, c.h), int16_t(c.count))), c.refused)
+        << c.what;
+    EXPECT_EQ(list.size(), c.refused ? 0u : size_t(c.count)) << c.what;
+  }
 }
 
 }  // namespace
