@@ -9,7 +9,7 @@
 #include <string>
 
 #include "display/surface.h"
-#include "image/png.h"
+#include "image/png_writer.h"
 #include "render/memory_surface.h"
 
 namespace velmora {
@@ -69,8 +69,7 @@ void paint(ISurface& s, const Colour& c, const std::function<bool(double, double
 }
 
 bool save(ISurface& surface, const std::string& path) {
-  CPng png;
-  if (png.save(surface, path)) {
+  if (writePngFile(surface, path)) {
     std::fprintf(stderr, "velmora-demo-images: cannot write %s\n", path.c_str());
     return true;
   }
@@ -106,15 +105,21 @@ bool drawBackground(const std::string& path, const Colour& top, const Colour& ho
       }
     }
     paint(
-        s, {255, 244, 190}, [&](double x, double y) { return std::hypot(x - cx, y - cy) < 58; },
-        80, 220);
+        s, {255, 244, 190}, [&](double x, double y) { return std::hypot(x - cx, y - cy) < 58; }, 80,
+        220);
   }
-  paint(s, farHills, [](double x, double y) {
-    return y > 470 + 45 * std::sin(x / 170.0) + 18 * std::sin(x / 53.0 + 2);
-  }, 400);
-  paint(s, nearHills, [](double x, double y) {
-    return y > 575 + 35 * std::sin(x / 125.0 + 1) + 10 * std::sin(x / 41.0);
-  }, 520);
+  paint(
+      s, farHills,
+      [](double x, double y) {
+        return y > 470 + 45 * std::sin(x / 170.0) + 18 * std::sin(x / 53.0 + 2);
+      },
+      400);
+  paint(
+      s, nearHills,
+      [](double x, double y) {
+        return y > 575 + 35 * std::sin(x / 125.0 + 1) + 10 * std::sin(x / 41.0);
+      },
+      520);
   return save(s, path);
 }
 
@@ -128,8 +133,8 @@ bool drawCharacter(const std::string& path, double open, double lift) {
     // A body widening towards the bottom, with rounded shoulders.
     if (y < 150 - lift) return false;
     const double half = 55 + (y - 150 + lift) * 0.18;
-    if (y < 190 - lift) return std::hypot(std::max(std::abs(x - 120) - (half - 40), 0.0),
-                                          y - (190 - lift)) < 40;
+    if (y < 190 - lift)
+      return std::hypot(std::max(std::abs(x - 120) - (half - 40), 0.0), y - (190 - lift)) < 40;
     return std::abs(x - 120) < half;
   });
   paint(s, {255, 224, 196}, [&](double x, double y) { return std::hypot(x - 120, y - hy) < 60; });
@@ -173,12 +178,10 @@ int run(const std::string& loose, const std::string& packed) {
   }
   // The iris opens from the centre of the screen.
   const double farthest = std::hypot(kScreenWidth / 2.0, kScreenHeight / 2.0);
-  failed = failed || drawRule(loose + "/rule_iris.png", kScreenWidth, kScreenHeight,
-                              [&](int x, int y) {
-                                return 255 * std::hypot(x - kScreenWidth / 2.0,
-                                                        y - kScreenHeight / 2.0) /
-                                       farthest;
-                              });
+  failed =
+      failed || drawRule(loose + "/rule_iris.png", kScreenWidth, kScreenHeight, [&](int x, int y) {
+        return 255 * std::hypot(x - kScreenWidth / 2.0, y - kScreenHeight / 2.0) / farthest;
+      });
   // A small diamond, tiled over the screen by the transition.
   failed = failed || drawRule(loose + "/rule_diamonds.png", 64, 64, [](int x, int y) {
              return (std::abs(x - 31.5) + std::abs(y - 31.5)) * 4;

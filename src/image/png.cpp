@@ -1,12 +1,12 @@
 #include "image/png.h"
 
-#include <png.h>
-
-#include <cstdio>
 #include <cstring>
+
+#include <png.h>
 
 #include "display/surface.h"
 #include "file/file.h"
+#include "image/png_writer.h"
 
 namespace velmora {
 
@@ -173,9 +173,7 @@ bool encodeWith(WriteTarget* target, ISurface* surface) {
   return false;
 }
 
-bool readExact(CFile& file, void* out, int32_t length) {
-  return file.read(out, length) != length;
-}
+bool readExact(CFile& file, void* out, int32_t length) { return file.read(out, length) != length; }
 
 uint32_t bigEndian(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
@@ -272,12 +270,7 @@ bool CPng::encode(ISurface& surface, std::vector<uint8_t>& out, const Comments& 
 }
 
 bool CPng::save(ISurface& surface, const std::string& path, const Comments& comments) {
-  std::vector<uint8_t> bytes;
-  if (encode(surface, bytes, comments)) return true;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return true;
-  const bool failed = std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size();
-  return (std::fclose(f) != 0) || failed;
+  return writePngFile(surface, path, comments);
 }
 
 bool CPng::save(ISurface& surface, const std::string& path) { return save(surface, path, {}); }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "display/surface.h"
+
 namespace velmora {
 
 namespace {
@@ -208,6 +210,30 @@ void blendRowOpaqueAt(SimdLevel level, uint32_t* dst, const uint32_t* src, int32
 
 void blendRowOpaque(uint32_t* dst, const uint32_t* src, int32_t count, const BlendParams& p) {
   blendRowOpaqueAt(getSimdLevel(), dst, src, count, p);
+}
+
+void blendSurfaceAt(ISurface& dest, ISurface& source, int32_t left, int32_t top,
+                    const BlendParams& p) {
+  if (dest.getBytesPerPixel() != 4 || source.getBytesPerPixel() != 4) return;
+  const int64_t x0 = std::max<int64_t>(0, left);
+  const int64_t y0 = std::max<int64_t>(0, top);
+  const int64_t x1 = std::min<int64_t>(dest.getWidth(), int64_t(left) + source.getWidth());
+  const int64_t y1 = std::min<int64_t>(dest.getHeight(), int64_t(top) + source.getHeight());
+  if (x0 >= x1 || y0 >= y1) return;
+  const bool alphaTarget = dest.getFormat() == kSurfaceArgb32;
+  const int32_t count = int32_t(x1 - x0);
+  for (int64_t y = y0; y < y1; ++y) {
+    uint8_t* d = dest.getRow(int32_t(y));
+    uint8_t* s = source.getRow(int32_t(y - top));
+    if (!d || !s) return;
+    uint32_t* dst = reinterpret_cast<uint32_t*>(d) + x0;
+    const uint32_t* src = reinterpret_cast<const uint32_t*>(s) + (x0 - left);
+    if (alphaTarget) {
+      blendRowAlphaTarget(dst, src, count, p);
+    } else {
+      blendRowOpaque(dst, src, count, p);
+    }
+  }
 }
 
 }  // namespace velmora

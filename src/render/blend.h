@@ -34,16 +34,22 @@ void setSimdLevel(SimdLevel level);
 void blendRowOpaque(uint32_t* dst, const uint32_t* src, int32_t count, const BlendParams& p);
 void blendRowOpaqueAt(SimdLevel level, uint32_t* dst, const uint32_t* src, int32_t count,
                       const BlendParams& p);
-void blendRowOpaqueScalar(uint32_t* dst, const uint32_t* src, int32_t count,
-                          const BlendParams& p);
+void blendRowOpaqueScalar(uint32_t* dst, const uint32_t* src, int32_t count, const BlendParams& p);
 
 // Target with alpha (scalar only: intermediate targets are small and rare).
-void blendRowAlphaTarget(uint32_t* dst, const uint32_t* src, int32_t count,
-                         const BlendParams& p);
+void blendRowAlphaTarget(uint32_t* dst, const uint32_t* src, int32_t count, const BlendParams& p);
 
 // Per-pixel forms of the two tables, the reference the row functions follow.
 uint32_t blendPixelOpaque(uint32_t d, uint32_t s, const BlendParams& p);
 uint32_t blendPixelAlphaTarget(uint32_t d, uint32_t s, const BlendParams& p);
+
+class ISurface;
+
+// The source surface over the destination with its top-left corner at (left, top), clipped
+// to the destination, row by row: blendRowAlphaTarget for a destination with alpha (format
+// 2), else blendRowOpaque. Surfaces that are not 32-bit are left alone.
+void blendSurfaceAt(ISurface& dest, ISurface& source, int32_t left, int32_t top,
+                    const BlendParams& p);
 
 namespace simd {
 // Defined in the per-instruction-set files; same results as blendRowOpaqueScalar.

@@ -1,8 +1,8 @@
 #include "stage/screenshot.h"
 
-#include "image/png.h"
-#include "stage/screen.h"
+#include "image/png_writer.h"
 #include "render/memory_surface.h"
+#include "stage/screen.h"
 
 namespace velmora {
 
@@ -10,8 +10,7 @@ bool saveScreenshot(CScreen& screen, const std::string& path) {
   CSurface captured;
   screen.capture(captured);
   if (captured.getWidth() <= 0 || captured.getHeight() <= 0) return true;
-  CPng png;
-  return png.save(captured, path);
+  return writePngFile(captured, path);
 }
 
 }  // namespace velmora

@@ -1,19 +1,17 @@
 #include "stage/transition.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "display/layer.h"
-#include "file/save_path.h"
 #include "display/surface.h"
 #include "display/tween/tween_registry.h"
 #include "display/tween/typed_tween.h"
 #include "display/velmora_layer.h"
 #include "image/image_loaders.h"
-#include "image/png.h"
+#include "image/png_writer.h"
 #include "render/graphics_renderer.h"
-#include "stage/screen.h"
 #include "render/memory_surface.h"
+#include "stage/screen.h"
 #include "stage/thumbnail_scaler.h"
 
 namespace velmora {
@@ -24,13 +22,6 @@ const char* const kRuleNotGreyMessage =
     "エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。";
 const char* const kBadParameterMessage = "不正なパラメータです。";
 const char* const kNoCaptureMessage = "takessタグを実行せずにsavessタグが実行されました。";
-
-namespace {
-
-// The encoder's buffer starts at this size, as thumbnails are usually smaller.
-constexpr size_t kThumbnailBufferSize = 102400;
-
-}  // namespace
 
 TransitionWait transitionWaitFor(const std::string* input, bool skipActive) {
   if (!input) return TransitionWait::kInputEnds;
@@ -234,16 +225,12 @@ bool CTransition::saveScreenshot(int32_t width, int32_t height, const std::strin
                                  const std::string& saveFolder, int charset, std::string& message) {
   CSurface thumbnail;
   if (makeThumbnail(width, height, thumbnail, message)) return true;
-  std::string path;
-  if (savePathFor(saveFolder, file, charset, "png", path)) {
-    message = kBadParameterMessage;
+  bool badName = false;
+  if (writePngToSaveFolder(thumbnail, saveFolder, file, charset, badName)) {
+    if (badName) message = kBadParameterMessage;
     return true;
   }
-  std::vector<uint8_t> png;
-  png.reserve(kThumbnailBufferSize);
-  CPng encoder;
-  if (encoder.encode(thumbnail, png, {})) return true;
-  return writeSaveFile(path, png.data(), png.size(), charset);
+  return false;
 }
 
 }  // namespace velmora

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "display/display_test_support.h"
 #include "display/layer.h"
+#include "display/velmora_layer.h"
 #include "engine/layer_tags/layer_edit.h"
 #include "engine/layer_tags/layer_props.h"
 #include "engine/layer_tags/layer_tag_messages.h"
 #include "engine/layer_tags/layer_tag_params.h"
-#include "display/velmora_layer.h"
-#include "display/display_test_support.h"
 
 namespace velmora {
 namespace {
@@ -117,18 +117,21 @@ TEST(LayerEditTest, EditsACopyAndReportsProblems) {
 
   EXPECT_TRUE(editLayer(layer, {{"mode", "blend"}, {"file", "x"}}, renderer, services, message));
   EXPECT_EQ(message, kFileNotLoadedMessage);
+  // An opaque pixel of the image replaces the layer's pixel where it lands; positions far
+  // outside the layer change nothing.
   auto overlay = makeSurface(1, 1, 2, 0xFF00FF00u);
-  int blended = 0;
   services.loadImage = [&](const std::string&) { return overlay; };
-  services.blend = [&](ISurface&, ISurface& src, int32_t left, int32_t top) {
-    ++blended;
-    EXPECT_EQ(&src, overlay.get());
-    EXPECT_EQ(left, 1);
-    EXPECT_EQ(top, 0);
-  };
   ASSERT_FALSE(editLayer(layer, {{"mode", "blend"}, {"file", "x"}, {"left", "1"}}, renderer,
                          services, message));
-  EXPECT_EQ(blended, 1);
+  EXPECT_EQ(layer.getSurface()->getPixel({1, 0}), 0xFF00FF00u);
+  EXPECT_EQ(layer.getSurface()->getPixel({0, 0}), 0xFFFFFFFFu);
+  EXPECT_EQ(layer.getSurface()->getPixel({1, 1}), 0xFFFFFFFFu);
+  for (const char* left : {"2147483647", "-2147483648", "2"}) {
+    ASSERT_FALSE(editLayer(layer, {{"mode", "blend"}, {"file", "x"}, {"left", left}}, renderer,
+                           services, message));
+    EXPECT_EQ(layer.getSurface()->getPixel({0, 0}), 0xFFFFFFFFu) << left;
+    EXPECT_EQ(layer.getSurface()->getPixel({1, 1}), 0xFFFFFFFFu) << left;
+  }
   EXPECT_TRUE(editLayer(layer, {{"mode", "swirl"}}, renderer, services, message));
 }
 
@@ -173,21 +176,20 @@ TEST(LayerSaveTest, WritesIntoTheSaveFolderOnly) {
   fs::create_directories(dir);
   CLayer layer;
   std::string message;
-  const PngEncoder encode = [](ISurface&, std::vector<uint8_t>& out) {
-    out = {'P', 'N', 'G'};
-    return false;
-  };
-  EXPECT_TRUE(saveLayerImage(nullptr, "shot", dir.string(), 1, encode, message));
+  EXPECT_TRUE(saveLayerImage(nullptr, "shot", dir.string(), 1, message));
   EXPECT_EQ(message, kLayerNotFoundMessage);
-  EXPECT_TRUE(saveLayerImage(&layer, "shot", dir.string(), 1, encode, message));
+  EXPECT_TRUE(saveLayerImage(&layer, "shot", dir.string(), 1, message));
   EXPECT_EQ(message, kNoSurfaceMessage);
   layer.setSurface(makeSurface(2, 2));
-  ASSERT_FALSE(saveLayerImage(&layer, "shot", dir.string(), 1, encode, message));
-  ASSERT_FALSE(saveLayerImage(&layer, "sub\\pic.bmp", dir.string(), 1, encode, message));
-  EXPECT_EQ(fs::file_size(dir / "shot.png"), 3u);
+  ASSERT_FALSE(saveLayerImage(&layer, "shot", dir.string(), 1, message));
+  ASSERT_FALSE(saveLayerImage(&layer, "sub\\pic.bmp", dir.string(), 1, message));
+  std::ifstream shot(dir / "shot.png", std::ios::binary);
+  char signature[8] = {};
+  shot.read(signature, 8);
+  EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n");
   EXPECT_TRUE(fs::exists(dir / "sub" / "pic.bmp"));
   for (const char* bad : {"..\\x", "a\\..\\..\\x", "/tmp/x", "C:\\x", "\\x", ""}) {
-    EXPECT_TRUE(saveLayerImage(&layer, bad, dir.string(), 1, encode, message)) << bad;
+    EXPECT_TRUE(saveLayerImage(&layer, bad, dir.string(), 1, message)) << bad;
     EXPECT_EQ(message, kInvalidParameterMessage);
   }
   fs::remove_all(dir);

@@ -7,9 +7,10 @@
 #include "display/animation_layer.h"
 #include "display/display_renderer.h"
 #include "display/layer.h"
-#include "engine/layer_tags/layer_tag_messages.h"
-#include "file/save_path.h"
 #include "display/surface.h"
+#include "engine/layer_tags/layer_tag_messages.h"
+#include "image/png_writer.h"
+#include "render/blend.h"
 
 namespace velmora {
 
@@ -18,8 +19,6 @@ namespace {
 constexpr double kRed = 0.298912;
 constexpr double kGreen = 0.586611;
 constexpr double kBlue = 0.114478;
-// The PNG buffer starts at this size and grows as needed.
-constexpr size_t kPngBufferSize = 102400;
 
 bool readable(ISurface& surface) {
   if (surface.getWidth() <= 0 || surface.getHeight() <= 0) return false;
@@ -141,9 +140,9 @@ std::shared_ptr<ISurface> editSurfaceCopy(ISurface& surface, const TagParams& pa
   if (mode == EditMode::kBlend) {
     const std::string* left = findParam(params, "left");
     const std::string* top = findParam(params, "top");
-    if (services.blend) {
-      services.blend(*copy, *image, left ? paramInt(*left) : 0, top ? paramInt(*top) : 0);
-    }
+    BlendParams normal;
+    normal.sourceHasAlpha = image->getFormat() == kSurfaceArgb32;
+    blendSurfaceAt(*copy, *image, left ? paramInt(*left) : 0, top ? paramInt(*top) : 0, normal);
   } else {
     const std::string* color = findParam(params, "color");
     editPixels(*copy, mode, color ? parseColor(*color).argb : 0);
@@ -183,7 +182,7 @@ bool editAnimationLayer(CAnimationLayer& animation, const TagParams& params,
 }
 
 bool saveLayerImage(const ILayer* layer, const std::string& file, const std::string& saveFolder,
-                    int charset, const PngEncoder& encode, std::string& message) {
+                    int charset, std::string& message) {
   if (!layer) {
     message = kLayerNotFoundMessage;
     return true;
@@ -193,16 +192,13 @@ bool saveLayerImage(const ILayer* layer, const std::string& file, const std::str
     message = kNoSurfaceMessage;
     return true;
   }
-  std::string path;
-  if (savePathFor(saveFolder, file, charset, "png", path)) {
-    message = kInvalidParameterMessage;
+  message.clear();
+  bool badName = false;
+  if (writePngToSaveFolder(*surface, saveFolder, file, charset, badName)) {
+    if (badName) message = kInvalidParameterMessage;
     return true;
   }
-  message.clear();
-  std::vector<uint8_t> png;
-  png.reserve(kPngBufferSize);
-  if (!encode || encode(*surface, png)) return true;
-  return writeSaveFile(path, png.data(), png.size(), charset);
+  return false;
 }
 
 }  // namespace velmora

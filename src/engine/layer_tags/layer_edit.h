@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/layer_tags/layer_tag_params.h"
 
@@ -29,11 +28,10 @@ void editPixels(ISurface& surface, EditMode mode, uint32_t argb);
 // source has no readable pixels.
 std::shared_ptr<ISurface> copySurface(ISurface& source, IDisplayRenderer& renderer);
 
-// What lyedit needs from the engine: images through the surface manager and the normal
-// blend of two surfaces (destination, source, position).
+// What lyedit needs from the engine: images through the surface manager. The blend mode
+// draws the image with the renderer's normal blend, chosen by the two surfaces' formats.
 struct TEditServices {
   std::function<std::shared_ptr<ISurface>(const std::string& file)> loadImage;
-  std::function<void(ISurface& dest, ISurface& source, int32_t left, int32_t top)> blend;
 };
 
 // Checks a layer's surface before editing; true with the message set when it cannot be
@@ -59,13 +57,11 @@ bool editAnimationLayer(CAnimationLayer& animation, const TagParams& params,
                         IDisplayRenderer& renderer, const TEditServices& services,
                         std::string& message);
 
-// Encodes a surface as PNG into a buffer; true on failure (CPng::encode without comments).
-using PngEncoder = std::function<bool(ISurface& surface, std::vector<uint8_t>& out)>;
-
-// lysave of a layer: its surface encoded and written to file inside saveFolder (".png"
-// appended when the name has none). True with the message set on failure; a name that
-// would leave the save folder is refused with kInvalidParameterMessage.
+// lysave of a layer: its surface written as PNG to file inside saveFolder (".png" appended
+// when the name has none). True with the message set on failure (empty when the encode or
+// write failed); a name that would leave the save folder is refused with
+// kInvalidParameterMessage.
 bool saveLayerImage(const ILayer* layer, const std::string& file, const std::string& saveFolder,
-                    int charset, const PngEncoder& encode, std::string& message);
+                    int charset, std::string& message);
 
 }  // namespace velmora

@@ -1,24 +1,20 @@
 // The layer tags: lyc, lydel, lyrename, lyprop, lyevent, lydrag, lyedit, lysave. Each
 // forwards its parameters to the layer-tag building blocks and records the tag in the
 // layer tag history unless it is replayed.
-#include <algorithm>
-
 #include "config/dynamic_variables.h"
 #include "display/animation_layer.h"
 #include "display/layer.h"
+#include "display/surface.h"
+#include "display/velmora_layer.h"
+#include "engine/engine_tags.h"
 #include "engine/layer_tags/layer_edit.h"
 #include "engine/layer_tags/layer_props.h"
 #include "engine/layer_tags/layer_tag_messages.h"
 #include "engine/layer_tags/layer_tag_params.h"
-#include "engine/layer_tags/layer_tree_edit.h"
-#include "display/surface.h"
-#include "display/velmora_layer.h"
-#include "engine/engine_tags.h"
 #include "engine/layer_tags/layer_tag_state.h"
+#include "engine/layer_tags/layer_tree_edit.h"
 #include "engine/tag_param.h"
 #include "engine/velmora.h"
-#include "image/png.h"
-#include "render/blend.h"
 #include "render/graphics_renderer.h"
 #include "stage/screen.h"
 #include "stage/surface_manager.h"
@@ -35,32 +31,6 @@ std::shared_ptr<ISurface> loadImage(CVelmora& engine, const std::string& file) {
 
 // The bitmap layer shown by a node's back page.
 std::shared_ptr<ILayer> backLayer(const CVelmoraLayer& node) { return node.getBackContent(); }
-
-// lyedit's blend: the normal blend of the source over the destination at (left, top),
-// clipped to the destination and chosen by the two formats.
-void blendSurface(ISurface& dest, ISurface& source, int32_t left, int32_t top) {
-  if (dest.getBytesPerPixel() != 4 || source.getBytesPerPixel() != 4) return;
-  const int32_t x0 = std::max(0, left);
-  const int32_t y0 = std::max(0, top);
-  const int32_t x1 = std::min(dest.getWidth(), left + source.getWidth());
-  const int32_t y1 = std::min(dest.getHeight(), top + source.getHeight());
-  if (x0 >= x1 || y0 >= y1) return;
-  BlendParams p;
-  p.sourceHasAlpha = source.getFormat() == kSurfaceArgb32;
-  const bool alphaTarget = dest.getFormat() == kSurfaceArgb32;
-  for (int32_t y = y0; y < y1; ++y) {
-    uint8_t* d = dest.getRow(y);
-    uint8_t* s = source.getRow(y - top);
-    if (!d || !s) return;
-    uint32_t* dst = reinterpret_cast<uint32_t*>(d) + x0;
-    const uint32_t* src = reinterpret_cast<const uint32_t*>(s) + (x0 - left);
-    if (alphaTarget) {
-      blendRowAlphaTarget(dst, src, x1 - x0, p);
-    } else {
-      blendRowOpaqueScalar(dst, src, x1 - x0, p);
-    }
-  }
-}
 
 void lyc(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag, bool replaying) {
   CScreen& screen = engine.screen();
@@ -174,7 +144,6 @@ void lyedit(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag, bo
   }
   TEditServices services;
   services.loadImage = [&engine](const std::string& file) { return loadImage(engine, file); };
-  services.blend = blendSurface;
   std::string message;
   bool failed = false;
   if (auto animation = std::dynamic_pointer_cast<CAnimationLayer>(node->forkBack())) {
@@ -200,14 +169,10 @@ void lysave(CVelmora& engine, const CScriptBlock& tag) {
     return;
   }
   std::shared_ptr<ILayer> layer = backLayer(*node);
-  const PngEncoder encode = [](ISurface& surface, std::vector<uint8_t>& out) {
-    CPng png;
-    return png.encode(surface, out, CPng::Comments{});
-  };
   std::string message;
   if (saveLayerImage(layer.get(), tagParam(tag, "file"),
                      CDynamicVariables::instance().getString("SaveDataPath"), engine.charset(),
-                     encode, message)) {
+                     message)) {
     engine.logTagMessage(1, tag, message.empty() ? kWriteFailedMessage : message.c_str());
   }
 }
