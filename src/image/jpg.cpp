@@ -6,6 +6,8 @@
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+// After jpeglib.h: the message codes.
+#include <jerror.h>
 
 #include "display/surface.h"
 #include "file/file.h"
@@ -26,6 +28,26 @@ void errorExit(j_common_ptr cinfo) {
 
 void quietMessage(j_common_ptr) {}
 
+// Compressed data that ends before the pixels do (the file, or the scan at a marker) is
+// refused rather than padded: a few hundred bytes must not stand for a picture of any
+// size. Other warnings (stray bytes before a marker) are common in real files and stay
+// quiet.
+void refuseTruncation(j_common_ptr cinfo, int level) {
+  const int code = cinfo->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) errorExit(cinfo);
+}
+
+void installErrors(jpeg_decompress_struct& cinfo, ErrorManager& errors) {
+  cinfo.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = errorExit;
+  errors.base.output_message = quietMessage;
+  errors.base.emit_message = refuseTruncation;
+}
+
+// libjpeg's own buffers (whole-image coefficients for progressive files) may take this
+// much beyond twice the picture; past it the decode fails instead of growing.
+constexpr long kDecoderSlack = 16L << 20;
+
 bool tooLarge(JDIMENSION width, JDIMENSION height) {
   return width == 0 || height == 0 ||
          static_cast<int64_t>(width) * static_cast<int64_t>(height) > kMaxImagePixels;
@@ -37,9 +59,7 @@ bool decodeAlpha(const uint8_t* bytes, size_t length, std::vector<uint8_t>* buff
                  JDIMENSION* outWidth, JDIMENSION* outHeight) {
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
-  cinfo.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = errorExit;
-  errors.base.output_message = quietMessage;
+  installErrors(cinfo, errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return true;
@@ -52,6 +72,9 @@ bool decodeAlpha(const uint8_t* bytes, size_t length, std::vector<uint8_t>* buff
     return true;
   }
   cinfo.out_color_space = JCS_GRAYSCALE;
+  cinfo.mem->max_memory_to_use =
+      static_cast<long>(cinfo.image_width) * static_cast<long>(cinfo.image_height) * 6 +
+      kDecoderSlack;
   jpeg_start_decompress(&cinfo);
   const size_t need = static_cast<size_t>(cinfo.output_width) * cinfo.output_height;
   bool grown = true;
@@ -81,9 +104,7 @@ bool decodeColour(const uint8_t* bytes, size_t length, ISurface* surface, const 
                   JDIMENSION alphaWidth, JDIMENSION alphaHeight) {
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
-  cinfo.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = errorExit;
-  errors.base.output_message = quietMessage;
+  installErrors(cinfo, errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return true;
@@ -109,7 +130,9 @@ bool decodeColour(const uint8_t* bytes, size_t length, ISurface* surface, const 
     jpeg_destroy_decompress(&cinfo);
     return true;
   }
-  jpeg_start_decompress(&cinfo);
+  // The surface is made before the decoder takes its own buffers, so a picture over the
+  // caller's budget is refused before any large allocation.
+  jpeg_calc_output_dimensions(&cinfo);
   const int32_t components = format == kSurfaceGray8 ? 1 : 4;
   if (cinfo.output_components != components || cinfo.output_width != cinfo.image_width ||
       cinfo.output_height != cinfo.image_height ||
@@ -118,6 +141,8 @@ bool decodeColour(const uint8_t* bytes, size_t length, ISurface* surface, const 
     jpeg_destroy_decompress(&cinfo);
     return true;
   }
+  cinfo.mem->max_memory_to_use = static_cast<long>(surface->getByteSize()) * 2 + kDecoderSlack;
+  jpeg_start_decompress(&cinfo);
   while (cinfo.output_scanline < cinfo.output_height) {
     const JDIMENSION y = cinfo.output_scanline;
     JSAMPROW row = surface->getRow(static_cast<int32_t>(y));

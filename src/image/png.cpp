@@ -13,6 +13,9 @@ namespace velmora {
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+// Deflate expands at most 1032-fold (a 258-byte match in two bits), so a file this many
+// times smaller than its pixel rows cannot hold them.
+constexpr int64_t kMaxInflateRatio = 1032;
 
 // Where libpng reads from: an open file or a byte range. Plain data only, because
 // libpng errors unwind through longjmp.
@@ -21,6 +24,8 @@ struct ReadSource {
   const uint8_t* bytes = nullptr;
   size_t length = 0;
   size_t position = 0;
+  // Every byte the source holds, the bound on the compressed pixel data.
+  int64_t available = 0;
 };
 
 void readCallback(png_structp png, png_bytep out, png_size_t length) {
@@ -62,6 +67,11 @@ bool decodeWith(ReadSource* source, ISurface* surface) {
   if (width == 0 || height == 0 ||
       static_cast<int64_t>(width) * static_cast<int64_t>(height) > kMaxImagePixels) {
     png_error(png, "image too large");
+  }
+  // Refused before any pixel memory is taken: the data ends before the pixels would.
+  const int64_t rowBytes = static_cast<int64_t>(png_get_rowbytes(png, info));
+  if (rowBytes * static_cast<int64_t>(height) > source->available * kMaxInflateRatio) {
+    png_error(png, "data too short for the image");
   }
   int32_t format = kSurfaceRgb32;
   switch (colour) {
@@ -206,6 +216,7 @@ bool CPng::load(ISurface& surface, CFile& file) {
   }
   ReadSource source;
   source.file = &file;
+  source.available = file.getSize();
   return decodeWith(&source, &surface);
 }
 
@@ -214,6 +225,7 @@ bool CPng::decode(ISurface& surface, const uint8_t* bytes, size_t length) {
   ReadSource source;
   source.bytes = bytes;
   source.length = length;
+  source.available = static_cast<int64_t>(length);
   return decodeWith(&source, &surface);
 }
 

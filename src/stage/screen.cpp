@@ -59,8 +59,9 @@ bool CScreen::build() {
   loaders_->addLoader(std::make_shared<CPng>());
   loaders_->addLoader(std::make_shared<CJpg>());
   loaders_->addLoader(std::make_shared<CPsdLoader>());
-  surfaces_ = std::make_shared<CSurfaceManager>(renderer_, loaders_,
-                                                config.getInt("ini.SurfaceCacheSize"));
+  surfaces_ =
+      std::make_shared<CSurfaceManager>(renderer_, loaders_, config.getInt("ini.SurfaceCacheSize"));
+  surfaces_->setLog(imageLog_);
   root_ = CVelmoraLayer::createContainer(renderer_);
 
   transitionLayer_ = renderer_->createLayer();
@@ -74,14 +75,16 @@ bool CScreen::build() {
   }
 
   const std::string picture = config.getString("ini.SidePicture");
-  if (!picture.empty()) {
-    auto surface = renderer_->createSurface();
-    if (!loaders_->loadFile(*surface, picture)) sidePicture_ = surface;
-  }
+  if (!picture.empty()) sidePicture_ = surfaces_->load(picture);
   updateScreenFit();
   messageLayers_[""];  // the default message layer's slot
   powerSaving_ = config.getInt("ini.PowerSaving");
   return false;
+}
+
+void CScreen::setImageLog(std::function<void(const std::string&)> log) {
+  imageLog_ = std::move(log);
+  if (surfaces_) surfaces_->setLog(imageLog_);
 }
 
 void CScreen::fillSideSurface(int32_t width, int32_t height) {

@@ -55,6 +55,8 @@ class CScreen {
   const std::shared_ptr<IGraphicsRenderer>& getRenderer() const { return renderer_; }
   const std::shared_ptr<CImageLoaders>& getImageLoaders() const { return loaders_; }
   const std::shared_ptr<CSurfaceManager>& getSurfaceManager() const { return surfaces_; }
+  // Where the surface manager tells refused pictures (kept for a manager built later).
+  void setImageLog(std::function<void(const std::string&)> log);
   const std::shared_ptr<CVelmoraLayer>& getRootLayer() const { return root_; }
   int32_t getScreenWidth() const { return screenWidth_; }
   int32_t getScreenHeight() const { return screenHeight_; }
@@ -98,6 +100,7 @@ class CScreen {
   std::shared_ptr<IGraphicsRenderer> renderer_;
   std::shared_ptr<CImageLoaders> loaders_;
   std::shared_ptr<CSurfaceManager> surfaces_;
+  std::function<void(const std::string&)> imageLog_;
   std::shared_ptr<CVelmoraLayer> root_;
   std::shared_ptr<ILayer> transitionLayer_;
   std::shared_ptr<ISurface> transitionSurface_;

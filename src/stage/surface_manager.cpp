@@ -5,12 +5,16 @@
 #include "display/display_renderer.h"
 #include "display/surface.h"
 #include "image/image_loaders.h"
+#include "image/picture_budget.h"
 
 namespace velmora {
 
 CSurfaceManager::CSurfaceManager(std::shared_ptr<IDisplayRenderer> renderer,
                                  std::shared_ptr<CImageLoaders> loaders, int32_t cacheLimit)
-    : renderer_(std::move(renderer)), loaders_(std::move(loaders)), cacheLimit_(cacheLimit) {
+    : renderer_(std::move(renderer)),
+      loaders_(std::move(loaders)),
+      cacheLimit_(cacheLimit),
+      pictureBudget_(std::max<int64_t>(cacheLimit, kDefaultPictureBudget)) {
   thread_ = std::thread([this] { loaderMain(); });
 }
 
@@ -23,11 +27,82 @@ CSurfaceManager::~CSurfaceManager() {
   if (thread_.joinable()) thread_.join();
 }
 
-std::shared_ptr<ISurface> CSurfaceManager::decode(const std::string& name) {
+int64_t CSurfaceManager::allowanceLocked() const {
+  int64_t live = 0;
+  for (const auto& [name, surface] : live_) live += surface->getByteSize();
+  return std::max<int64_t>(0, pictureBudget_ - live);
+}
+
+void CSurfaceManager::refuseLocked(std::string line) { pendingLog_.push_back(std::move(line)); }
+
+void CSurfaceManager::flushLog() {
+  std::vector<std::string> lines;
+  Log log;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pendingLog_.empty()) return;
+    lines.swap(pendingLog_);
+    log = log_;
+  }
+  if (!log) return;
+  for (const std::string& line : lines) log(line);
+}
+
+std::shared_ptr<ISurface> CSurfaceManager::decode(const std::string& name, int64_t allowance) {
   if (!renderer_ || !loaders_) return nullptr;
-  std::shared_ptr<ISurface> surface = renderer_->createSurface();
-  if (!surface || loaders_->loadFile(*surface, name)) return nullptr;
+  std::shared_ptr<ISurface> inner = renderer_->createSurface();
+  if (!inner) return nullptr;
+  CBudgetedSurface surface(std::move(inner), allowance);
+  if (!loaders_->loadFile(surface, name)) return surface.inner();
+  std::string line;
+  if (surface.refusal() == PictureRefusal::kOverBudget) {
+    line = "image " + name + " refused: " + std::to_string(surface.requested()) +
+           " bytes exceed the " + std::to_string(allowance) + " bytes left of the picture budget";
+  } else if (surface.refusal() == PictureRefusal::kNoMemory) {
+    line = "image " + name + " refused: no memory for " + std::to_string(surface.requested()) +
+           " bytes";
+  } else {
+    return nullptr;  // not an image the loaders read; the caller reports it
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  refuseLocked(std::move(line));
+  return nullptr;
+}
+
+bool CSurfaceManager::overBudgetLocked(const std::string& name, const ISurface& surface) {
+  // Another load may have been published while this one decoded.
+  const int64_t allowance = allowanceLocked();
+  if (surface.getByteSize() <= allowance) return false;
+  refuseLocked("image " + name + " refused: " + std::to_string(surface.getByteSize()) +
+               " bytes exceed the " + std::to_string(allowance) +
+               " bytes left of the picture budget");
+  return true;
+}
+
+std::shared_ptr<ISurface> CSurfaceManager::load(const std::string& name) {
+  int64_t allowance = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    allowance = allowanceLocked();
+  }
+  std::shared_ptr<ISurface> surface = decode(name, allowance);
+  flushLog();
   return surface;
+}
+
+void CSurfaceManager::setLog(Log log) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  log_ = std::move(log);
+}
+
+void CSurfaceManager::setPictureBudget(int64_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pictureBudget_ = bytes;
+}
+
+int64_t CSurfaceManager::getPictureBudget() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pictureBudget_;
 }
 
 void CSurfaceManager::publishLocked(const std::string& name,
@@ -38,11 +113,17 @@ void CSurfaceManager::publishLocked(const std::string& name,
   cacheUsed_ += surface->getByteSize();
 }
 
-std::shared_ptr<ISurface> CSurfaceManager::get(const std::string& name) {
-  return get(name, false);
-}
+std::shared_ptr<ISurface> CSurfaceManager::get(const std::string& name) { return get(name, false); }
 
 std::shared_ptr<ISurface> CSurfaceManager::get(const std::string& name, bool async) {
+  // Refusals of the loader thread are told here, on the caller's thread.
+  flushLog();
+  std::shared_ptr<ISurface> surface = getLocking(name, async);
+  flushLog();
+  return surface;
+}
+
+std::shared_ptr<ISurface> CSurfaceManager::getLocking(const std::string& name, bool async) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (auto it = live_.find(name); it != live_.end()) {
@@ -78,14 +159,16 @@ std::shared_ptr<ISurface> CSurfaceManager::get(const std::string& name, bool asy
     break;
   }
   // Decoding runs without the lock; another caller may publish the name meanwhile.
+  const int64_t allowance = allowanceLocked();
   lock.unlock();
-  std::shared_ptr<ISurface> surface = decode(name);
+  std::shared_ptr<ISurface> surface = decode(name, allowance);
   lock.lock();
   if (!surface) return nullptr;
   if (auto it = live_.find(name); it != live_.end()) {
     ++refCount_[it->second.get()];
     return it->second;
   }
+  if (overBudgetLocked(name, *surface)) return nullptr;
   if (cache_.count(name) != 0) uncacheLocked(name);
   publishLocked(name, surface);
   condition_.notify_all();
@@ -213,12 +296,13 @@ void CSurfaceManager::loaderMain() {
     condition_.wait(lock, [this] { return stop_ || !loadQueue_.empty(); });
     if (stop_) return;
     const std::string name = loadQueue_.front();
+    const int64_t allowance = allowanceLocked();
     lock.unlock();
-    std::shared_ptr<ISurface> surface = decode(name);
+    std::shared_ptr<ISurface> surface = decode(name, allowance);
     lock.lock();
     if (loadQueue_.empty() || loadQueue_.front() != name) continue;  // cancelled or taken
     loadQueue_.pop_front();
-    if (surface && live_.count(name) == 0) {
+    if (surface && live_.count(name) == 0 && !overBudgetLocked(name, *surface)) {
       if (cache_.count(name) != 0) uncacheLocked(name);
       publishLocked(name, surface);
     }

@@ -7,11 +7,11 @@
 #include "display/tween/tween_registry.h"
 #include "display/tween/typed_tween.h"
 #include "display/velmora_layer.h"
-#include "image/image_loaders.h"
 #include "image/png_writer.h"
 #include "render/graphics_renderer.h"
 #include "render/memory_surface.h"
 #include "stage/screen.h"
+#include "stage/surface_manager.h"
 #include "stage/thumbnail_scaler.h"
 
 namespace velmora {
@@ -98,10 +98,10 @@ void CTransition::transCrossfade(int32_t time) {
 
 bool CTransition::transRule(const std::string& rule, int32_t time, int32_t vague,
                             std::string& message) {
-  const std::shared_ptr<IGraphicsRenderer>& renderer = screen_.getRenderer();
-  const std::shared_ptr<CImageLoaders>& loaders = screen_.getImageLoaders();
-  std::shared_ptr<ISurface> surface = renderer ? renderer->createSurface() : nullptr;
-  if (!surface || !loaders || loaders->loadFile(*surface, rule)) {
+  // Decoded within the picture budget, not kept by the cache.
+  const std::shared_ptr<CSurfaceManager>& surfaces = screen_.getSurfaceManager();
+  std::shared_ptr<ISurface> surface = surfaces ? surfaces->load(rule) : nullptr;
+  if (!surface) {
     message = kRuleUnreadableMessage;
     return true;
   }

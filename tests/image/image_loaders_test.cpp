@@ -14,6 +14,7 @@
 #include "file/file.h"
 #include "image/image_loaders.h"
 #include "image/jpg.h"
+#include "image/picture_budget.h"
 #include "image/png.h"
 #include "render/memory_surface.h"
 
@@ -36,9 +37,8 @@ std::vector<uint8_t> makePng(int w, int h, int colour, int depth,
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, appendBytes, nullptr);
-  png_set_IHDR(png, info, w, h, depth, colour,
-               interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, w, h, depth, colour, interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   if (!trns.empty()) {
     png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
@@ -70,7 +70,8 @@ std::vector<uint8_t> makeJpeg(int w, int h, int components) {
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<uint8_t> row(static_cast<size_t>(w) * components);
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w * components; ++x) row[x] = static_cast<uint8_t>(components == 3 ? (x % 3 == 0 ? 200 : 40) : 90);
+    for (int x = 0; x < w * components; ++x)
+      row[x] = static_cast<uint8_t>(components == 3 ? (x % 3 == 0 ? 200 : 40) : 90);
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&cinfo, &r, 1);
   }
@@ -85,7 +86,8 @@ class ImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("velmora_image_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("velmora_image_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir);
     loaders = std::make_shared<CImageLoaders>(std::make_shared<CFileFactory>());
     loaders->addLoader(png);
@@ -94,7 +96,8 @@ class ImageTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return (dir / name).string();
   }
   bool loadPng(const std::vector<uint8_t>& bytes, CSurface& out) {
@@ -169,7 +172,8 @@ TEST_F(ImageTest, PngSaveRoundTripsWithCommentsAndReadCommentsKeepsTheLast) {
   ASSERT_FALSE(png->encode(s, bytes, {{"k", "first"}}));
   std::vector<uint8_t> twice = bytes;
   const size_t at = twice.size() - 12;  // before IEND
-  const uint8_t chunk[] = {0, 0, 0, 8, 't', 'E', 'X', 't', 'k', 0, 's', 'e', 'c', 'o', 'n', 'd', 0, 0, 0, 0};
+  const uint8_t chunk[] = {0,   0,   0,   8,   't', 'E', 'X', 't', 'k', 0,
+                           's', 'e', 'c', 'o', 'n', 'd', 0,   0,   0,   0};
   twice.insert(twice.begin() + static_cast<long>(at), chunk, chunk + sizeof(chunk));
   CFile f2;
   ASSERT_FALSE(f2.open(write("twice.png", twice)));
@@ -178,7 +182,8 @@ TEST_F(ImageTest, PngSaveRoundTripsWithCommentsAndReadCommentsKeepsTheLast) {
   EXPECT_EQ(comments["k"], "second");
   // Truncated: a short read fails.
   CFile f3;
-  ASSERT_FALSE(f3.open(write("short.png", std::vector<uint8_t>(twice.begin(), twice.begin() + 40))));
+  ASSERT_FALSE(
+      f3.open(write("short.png", std::vector<uint8_t>(twice.begin(), twice.begin() + 40))));
   EXPECT_TRUE(png->readComments(f3, comments));
 }
 
@@ -227,11 +232,14 @@ TEST_F(ImageTest, RegistryPicksByExtensionSignatureAndTriedExtensions) {
 }
 
 TEST_F(ImageTest, BadFilesAreRefused) {
-  const auto good = makePng(4, 4, PNG_COLOR_TYPE_RGB, 8, std::vector<std::vector<uint8_t>>(4, std::vector<uint8_t>(12, 9)));
+  const auto good = makePng(4, 4, PNG_COLOR_TYPE_RGB, 8,
+                            std::vector<std::vector<uint8_t>>(4, std::vector<uint8_t>(12, 9)));
   CSurface s;
   // Truncated at several points, corrupt data, wrong signature.
   for (size_t cut : {size_t{10}, size_t{20}, size_t{40}, good.size() - 13}) {
-    EXPECT_TRUE(loadPng(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)), s)) << cut;
+    EXPECT_TRUE(
+        loadPng(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)), s))
+        << cut;
   }
   auto corrupt = good;
   for (size_t i = 41; i < corrupt.size() - 12; ++i) corrupt[i] ^= 0x5A;
@@ -254,11 +262,108 @@ TEST_F(ImageTest, BadFilesAreRefused) {
   for (size_t cut : {size_t{1}, size_t{2}, size_t{100}}) {
     EXPECT_TRUE(jpg->decode(s, jpeg.data(), cut, nullptr, 0)) << cut;
   }
-  // Cut in the scan data: decoded as far as it goes (libjpeg pads), never past the input.
-  jpg->decode(s, jpeg.data(), jpeg.size() / 2, nullptr, 0);
   auto badJpeg = jpeg;
   badJpeg[0] = 0;
   EXPECT_TRUE(jpg->decode(s, badJpeg.data(), badJpeg.size(), nullptr, 0));
+}
+
+// Sets the frame size in the SOF0 segment of a JPEG written by libjpeg.
+std::vector<uint8_t> withJpegSize(std::vector<uint8_t> jpeg, int w, int h) {
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = uint8_t(h >> 8);
+      jpeg[i + 6] = uint8_t(h);
+      jpeg[i + 7] = uint8_t(w >> 8);
+      jpeg[i + 8] = uint8_t(w);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+// Sets the size in the IHDR chunk of a PNG and mends its checksum.
+std::vector<uint8_t> withPngSize(std::vector<uint8_t> png, uint32_t w, uint32_t h) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = uint8_t(w >> (24 - 8 * i));
+    png[20 + i] = uint8_t(h >> (24 - 8 * i));
+  }
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) png[29 + i] = uint8_t(crc >> (24 - 8 * i));
+  return png;
+}
+
+// Counts the surfaces a loader asks for, to tell a refusal before allocating from one after.
+class CountingSurface final : public CSurface {
+ public:
+  bool create(int32_t width, int32_t height, int32_t format, bool renderTarget) override {
+    ++creates;
+    return CSurface::create(width, height, format, renderTarget);
+  }
+  int creates = 0;
+};
+
+// Compressed data that ends before the pixels do is refused instead of padded, and a file
+// far smaller than its pixels could ever be is refused before any pixel memory is taken.
+TEST_F(ImageTest, DataEndingBeforeThePixelsIsRefused) {
+  const auto jpeg = makeJpeg(64, 64, 3);
+  CSurface s;
+  ASSERT_FALSE(jpg->decode(s, jpeg.data(), jpeg.size(), nullptr, 0));
+  for (size_t cut : {jpeg.size() / 2, jpeg.size() - 2}) {
+    EXPECT_TRUE(jpg->decode(s, jpeg.data(), cut, nullptr, 0)) << cut;
+    EXPECT_TRUE(jpg->decode(s, jpeg.data(), jpeg.size(), jpeg.data(), cut)) << cut;
+  }
+  // The bomb: a few hundred bytes declaring 16384 x 16384.
+  const auto bomb = withJpegSize(makeJpeg(8, 8, 3), 16384, 16384);
+  EXPECT_LT(bomb.size(), 1000u);
+  EXPECT_TRUE(jpg->decode(s, bomb.data(), bomb.size(), nullptr, 0));
+
+  const std::vector<std::vector<uint8_t>> rows(64, std::vector<uint8_t>(64, 7));
+  const auto small = makePng(64, 64, PNG_COLOR_TYPE_GRAY, 8, rows);
+  // 4 KB of pixels in a file of about a hundred bytes: fine, deflate packs 1032 to 1.
+  CountingSurface fits;
+  ASSERT_FALSE(loadPng(small, fits));
+  // 16384 x 16384 grey needs 256 MB of rows, more than 1032 times the file.
+  const auto huge = withPngSize(small, 16384, 16384);
+  CountingSurface refused;
+  EXPECT_TRUE(loadPng(huge, refused));
+  EXPECT_TRUE(png->decode(refused, huge.data(), huge.size()));
+  EXPECT_EQ(refused.creates, 0);
+}
+
+TEST(PictureBudgetTest, RefusesBeforeAllocatingAndTellsWhy) {
+  struct Case {
+    int32_t w, h, format;
+    int64_t allowance;
+    bool refused;
+    PictureRefusal why;
+  };
+  const Case cases[] = {
+      {4, 4, kSurfaceArgb32, 64, false, PictureRefusal::kNone},
+      {4, 4, kSurfaceArgb32, 63, true, PictureRefusal::kOverBudget},
+      {8, 8, kSurfaceGray8, 64, false, PictureRefusal::kNone},
+      {16384, 16384, kSurfaceRgb32, int64_t{512} << 20, true, PictureRefusal::kOverBudget},
+      // Within the allowance but more than a surface can hold: the allocation fails.
+      {32768, 32768, kSurfaceRgb32, int64_t{8} << 30, true, PictureRefusal::kNoMemory},
+  };
+  for (const Case& c : cases) {
+    auto inner = std::make_shared<CountingSurface>();
+    CBudgetedSurface budgeted(inner, c.allowance);
+    EXPECT_EQ(budgeted.create(c.w, c.h, c.format, false), c.refused) << c.w << "x" << c.h;
+    EXPECT_EQ(budgeted.refusal(), c.why) << c.w << "x" << c.h;
+    EXPECT_EQ(inner->creates, c.why == PictureRefusal::kOverBudget ? 0 : 1);
+    EXPECT_EQ(budgeted.requested(), pictureBytes(c.w, c.h, c.format));
+  }
+  // A decoder writes through the wrapper into the wrapped surface.
+  auto inner = std::make_shared<CSurface>();
+  CBudgetedSurface budgeted(inner, 1 << 20);
+  const auto jpeg = makeJpeg(16, 16, 1);
+  CJpg decoder;
+  ASSERT_FALSE(decoder.decode(budgeted, jpeg.data(), jpeg.size(), nullptr, 0));
+  EXPECT_EQ(inner->getWidth(), 16);
+  EXPECT_EQ(inner->getFormat(), kSurfaceGray8);
+  CBudgetedSurface tight(std::make_shared<CSurface>(), 255);
+  EXPECT_TRUE(decoder.decode(tight, jpeg.data(), jpeg.size(), nullptr, 0));
+  EXPECT_EQ(tight.refusal(), PictureRefusal::kOverBudget);
 }
 
 }  // namespace

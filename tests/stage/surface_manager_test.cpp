@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -201,6 +202,65 @@ TEST_F(SurfaceManagerTest, ConcurrentGetsReleasesAndCancelsStayConsistent) {
   }
   for (const auto& [name, surface] : manager->getCacheMap()) bytes += surface->getByteSize();
   EXPECT_EQ(manager->getCacheUsed(), bytes);
+}
+
+// Decodes names of the form "WxH" into a format-2 surface of that size; counts the
+// surfaces actually allocated.
+class SizedLoaders final : public CImageLoaders {
+ public:
+  SizedLoaders() : CImageLoaders(nullptr) {}
+  bool loadFile(ISurface& surface, const std::string& path) override {
+    int w = 0, h = 0;
+    if (std::sscanf(path.c_str(), "%dx%d", &w, &h) != 2) return true;
+    if (surface.create(w, h, 2, false)) return true;
+    ++allocated;
+    return false;
+  }
+  std::atomic<int> allocated{0};
+};
+
+TEST(SurfaceManagerBudgetTest, PicturesBeyondTheBudgetAreRefusedAndLogged) {
+  auto loaders = std::make_shared<SizedLoaders>();
+  CSurfaceManager manager(std::make_shared<CGdiRenderer>(), loaders, 0);
+  EXPECT_EQ(manager.getPictureBudget(), CSurfaceManager::kDefaultPictureBudget);
+  std::vector<std::string> log;
+  manager.setLog([&log](const std::string& line) { log.push_back(line); });
+  // A picture the default budget cannot hold at all: refused before allocating.
+  EXPECT_FALSE(manager.get("16384x16384"));
+  EXPECT_EQ(loaders->allocated.load(), 0);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0],
+            "image 16384x16384 refused: 1073741824 bytes exceed the 536870912 bytes "
+            "left of the picture budget");
+
+  // 100 bytes: two 4 x 4 pictures (64 bytes each) do not fit beside each other.
+  manager.setPictureBudget(100);
+  log.clear();
+  auto a = manager.get("4x4");
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(manager.get("4x5"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "image 4x5 refused: 80 bytes exceed the 36 bytes left of the picture budget");
+  EXPECT_TRUE(manager.get("3x3"));  // 36 bytes still fit
+  EXPECT_EQ(loaders->allocated.load(), 2);
+  // Released pictures make room again; the loader thread's refusals are told by a later call.
+  manager.release(a);
+  EXPECT_EQ(manager.get("2x2", true), nullptr);
+  while (manager.isLoading()) std::this_thread::yield();
+  EXPECT_TRUE(manager.get("2x2"));
+  log.clear();
+  EXPECT_EQ(manager.get("5x5", true), nullptr);
+  while (manager.isLoading()) std::this_thread::yield();
+  manager.get("3x3");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "image 5x5 refused: 100 bytes exceed the 48 bytes left of the picture budget");
+  EXPECT_EQ(manager.getLiveMap().count("5x5"), 0u);
+  // Pictures decoded for one use (rules) have the same budget and are not kept.
+  log.clear();
+  EXPECT_TRUE(manager.load("2x3"));
+  EXPECT_FALSE(manager.load("10x10"));
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_EQ(manager.getLiveMap().count("2x3"), 0u);
 }
 
 }  // namespace

@@ -197,6 +197,9 @@ TLayerTarget findLayerTarget(CVelmora& engine, const std::string& id) {
 
 void registerLayerTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& state) {
   TLayerTagState* s = state.get();
+  // Pictures refused for their size (over the budget, or no memory) say so in the log.
+  engine.screen().setImageLog(
+      [&engine](const std::string& line) { engine.log(1, "%s", line.c_str()); });
   engine.registerTag("lyc", [&engine, state](const CScriptBlock& tag, bool replaying) {
     lyc(engine, *state, tag, replaying);
   });
