@@ -159,9 +159,25 @@ std::string specialFolder(int csidl);
 bool openUrl(const std::string& url);
 // Full path of the running program (UTF-8).
 std::string programPath();
-// Installed font family names, and the file of a family (empty when unknown).
-std::vector<std::string> fontFamilies();
+// Installed font family names: every name of every font, so a face answers to each of
+// its localised names (Japanese and English alike); sorted, UTF-8. fixedPitchOnly keeps the
+// monospaced and dual-width (CJK fixed-pitch) fonts.
+std::vector<std::string> fontFamilies(bool fixedPitchOnly = false);
+// The file of an installed family (empty when unknown).
 std::string fontFileForFamily(const std::string& family);
+// A font file and the index of the face inside it, with its family's first name.
+struct FontFace {
+  std::string file;
+  int index = 0;
+  std::string family;
+};
+// The face of an installed family closest to the style; true when the family is not
+// installed.
+bool findFontFace(const std::string& family, bool bold, bool italic, FontFace& face);
+// fontconfig's best match for a family that may not be installed, preferring fonts that
+// cover `language` ("ja"); true when no font at all can be found.
+bool matchFontFace(const std::string& family, const std::string& language, bool bold,
+                   bool italic, FontFace& face);
 // Environment variable, or nullopt.
 std::optional<std::string> environment(const char* name);
 

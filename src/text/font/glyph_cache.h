@@ -1,0 +1,42 @@
+#pragma once
+// The process-wide state behind the glyph renderer: finished cells by glyph key, the
+// atlases by size bucket (pixel size / 8) and the bytes of every page made. Nothing is
+// ever evicted.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "text/font/font_renderer.h"
+
+namespace velmora {
+
+struct CGlyphKey {
+  std::string face;
+  uint32_t textColor = 0;  // 0xRRGGBB; the top byte is dropped when the key is made
+  uint32_t shadowColor = 0;
+  uint32_t outlineColor = 0;
+  uint32_t word = 0;  // size << 16 | style << 24 | code
+
+  bool operator==(const CGlyphKey&) const = default;
+};
+
+struct CGlyphKeyHash {
+  std::size_t operator()(const CGlyphKey& key) const {
+    std::size_t h = std::hash<std::string>()(key.face);
+    for (uint32_t v : {key.textColor, key.shadowColor, key.outlineColor, key.word})
+      h = (h ^ v) * 0x100000001B3ull + (h >> 29);
+    return h;
+  }
+};
+
+using GlyphCache = std::unordered_map<CGlyphKey, CFontRenderer::CClippedSurface, CGlyphKeyHash>;
+
+GlyphCache& glyphCache();
+std::map<int, CFontRenderer::CAtlas>& atlasTable();
+// Adds a new page's bytes to the process-wide count.
+void addAtlasBytes(int64_t bytes);
+
+}  // namespace velmora
