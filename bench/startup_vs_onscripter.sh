@@ -90,7 +90,8 @@ for ((i = 0; i < 100; i++)); do
   sleep 0.05
 done
 [ -s "$scratch/display" ] || { echo "startup_vs_onscripter: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(tr -d '\n' <"$scratch/display")"
+DISPLAY=":$(tr -d '\n' <"$scratch/display")"
+export DISPLAY
 
 velmora_cmd="'$exe' '$vel'"
 onscripter_cmd="'$onscripter' --window -r '$ons' -f '$font'"
