@@ -19,6 +19,7 @@
 #include "file/encoding.h"
 #include "file/file.h"
 #include "file/file_functions.h"
+#include "file/host_path.h"
 #include "pack/velmora_pack_file.h"
 #include "file/process_state.h"
 #include "platform/platform.h"
@@ -117,9 +118,11 @@ int startAndRun(const std::vector<std::string>& arguments) {
   if (!lockName.empty() && platform::acquireInstanceLock(lockName)) return kExitOk;
 
   if (programCharset() != kCharsetUtf8) {
-    programFile = utf8ToSjis(programFile);
-    gameFolder = utf8ToSjis(gameFolder);
-    setPackPath(utf8ToSjis(pack));
+    // Named in the game's charset; the file layer still reaches these host paths when
+    // their names have no Shift_JIS form.
+    programFile = engineNameOfHostPath(programFile, programCharset());
+    gameFolder = engineNameOfHostPath(gameFolder, programCharset());
+    setPackPath(engineNameOfHostPath(pack, programCharset()));
   }
   // Host folders stay Linux paths ('/'); joins made by the engine add '\', and the file
   // layer accepts both separators.

@@ -1,6 +1,8 @@
 #include "file/file.h"
 
 #include <climits>
+#include <filesystem>
+#include <system_error>
 
 #include "file/host_path.h"
 #include "file/process_state.h"
@@ -9,22 +11,13 @@ namespace velmora {
 
 namespace {
 
-// fopen succeeds on a folder on Linux, while the engine expects that to fail as on
-// Windows; the first read tells them apart without another path lookup.
+// Regular files only (links to them included): fopen succeeds on a folder on Linux, a
+// FIFO blocks the open until a writer comes, and a device such as /dev/zero never ends, while
+// the engine expects each of these to fail as a missing file does.
 std::FILE* openForReading(const std::string& hostName) {
-  std::FILE* handle = std::fopen(hostName.c_str(), "rb");
-  if (!handle) return nullptr;
-  const int c = std::getc(handle);
-  if (c == EOF && std::ferror(handle)) {
-    std::fclose(handle);
-    return nullptr;
-  }
-  if (c == EOF) {
-    std::clearerr(handle);
-  } else {
-    std::ungetc(c, handle);
-  }
-  return handle;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(hostName, error)) return nullptr;
+  return std::fopen(hostName.c_str(), "rb");
 }
 
 }  // namespace
@@ -114,6 +107,16 @@ int32_t CFile::getSize() {
   const long size = std::ftell(handle_);
   std::fseek(handle_, position, SEEK_SET);
   return size < 0 || size > INT32_MAX ? -1 : static_cast<int32_t>(size);
+}
+
+int64_t CFile::getHostFileSize() {
+  static_assert(sizeof(long) >= sizeof(int64_t), "host file positions are 64-bit");
+  if (!handle_) return -1;
+  const long position = std::ftell(handle_);
+  if (position < 0 || std::fseek(handle_, 0, SEEK_END) != 0) return -1;
+  const long size = std::ftell(handle_);
+  std::fseek(handle_, position, SEEK_SET);
+  return size;
 }
 
 int32_t CFile::close() {

@@ -27,6 +27,10 @@ class CFile {
   virtual int32_t seek(int32_t offset, int origin);
   virtual int32_t tell();
   virtual int32_t getSize();
+  // The length of the open host file, also past what getSize can say (the copy of the
+  // file tag needs it for files over 2 GiB); -1 when nothing is open. For an archive
+  // entry this is the archive's length, not the entry's.
+  int64_t getHostFileSize();
   // -1 when nothing was open.
   virtual int32_t close();
   virtual const std::string& getName() const { return name_; }

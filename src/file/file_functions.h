@@ -15,6 +15,11 @@ int setCurrentFolder(const std::string& path, int charset);
 // binary writing. False on success; the open file goes to *out when given, else it is
 // closed at once. True on failure.
 bool createFileForWrite(const std::string& path, std::FILE** out, int charset);
+// The host path createFileForWrite writes `path` to, after creating the missing folders
+// on the way; existing components are matched without regard to case. Below the save
+// folder a symbolic link or ".." component is refused. True on failure (no file name,
+// refused); a folder that cannot be made shows when the file is opened.
+bool hostFileForWrite(const std::string& path, int charset, std::string& hostFile);
 // Host result: 0 on success.
 int removeFile(const std::string& path, int charset);
 // Seconds since 1970 of the last write (local calendar time in *out); 0 when missing.

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "file/encoding.h"
@@ -34,6 +36,44 @@ struct ListingCache {
 ListingCache& listingCache() {
   static ListingCache cache;
   return cache;
+}
+
+// Host paths the system gave, by the name the engine sees them under. Only paths that do
+// not survive the conversion to the game's charset and back are kept.
+struct HostNames {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::string>> engineToHost;
+};
+
+HostNames& hostNames() {
+  static HostNames names;
+  return names;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Whether `path` begins with the folder `folder` names, either separator matching either.
+bool startsWithPath(const std::string& path, const std::string& folder) {
+  if (path.size() < folder.size()) return false;
+  for (size_t i = 0; i < folder.size(); ++i) {
+    if (path[i] != folder[i] && !(isSeparator(path[i]) && isSeparator(folder[i]))) return false;
+  }
+  return path.size() == folder.size() || isSeparator(path[folder.size()]);
+}
+
+// The remembered host path whose engine name is the longest leading part of enginePath
+// (ending at a separator or the end); `length` is that name's length. Empty when none is.
+std::string hostPrefixOf(const std::string& enginePath, size_t& length) {
+  HostNames& names = hostNames();
+  std::lock_guard lock(names.mutex);
+  std::string host;
+  length = 0;
+  for (const auto& [engine, hostPath] : names.engineToHost) {
+    if (engine.size() <= length || !startsWithPath(enginePath, engine)) continue;
+    length = engine.size();
+    host = hostPath;
+  }
+  return host;
 }
 
 std::string folderKey(const std::string& hostFolder) {
@@ -124,8 +164,6 @@ std::shared_ptr<const Listing> listFolder(const std::string& hostFolder) {
   return listing;
 }
 
-// The entry of the folder that names `component`: the exact name when present, else the
-// first (in byte order) that matches without regard to case; empty when none does.
 std::string matchComponent(const std::string& folder, const std::string& component) {
   const auto listing = listFolder(folder);
   if (!listing) return {};
@@ -185,12 +223,43 @@ std::string resolve(const std::string& written, bool& matchedAll) {
 }  // namespace
 
 std::string hostPathAsWritten(const std::string& enginePath, int charset) {
+  if (charset == kCharsetUtf8) {
+    std::string path = enginePath;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+  }
   // Windows reads narrow paths in the ANSI code page whatever the game's charset, so
   // every non-UTF-8 path is Shift_JIS at the host. Converting first keeps a 0x5C trail
-  // byte from being taken for a separator.
-  std::string path = charset == kCharsetUtf8 ? enginePath : sjisToUtf8(enginePath);
-  std::replace(path.begin(), path.end(), '\\', '/');
+  // byte from being taken for a separator. A leading host path the system gave keeps its
+  // own bytes; it ends on a whole character, so the rest converts on its own.
+  size_t hostLength = 0;
+  std::string path = hostPrefixOf(enginePath, hostLength);
+  std::string rest = sjisToUtf8(std::string_view(enginePath).substr(hostLength));
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  path += rest;
   return path;
+}
+
+std::string engineNameOfHostPath(const std::string& hostPath, int charset) {
+  if (charset == kCharsetUtf8) return hostPath;
+  std::string engine = utf8ToSjis(hostPath);
+  // A host path that comes back unchanged needs no entry, unless it holds a '\\' that the
+  // conversion would take for a separator.
+  if (sjisToUtf8(engine) == hostPath && hostPath.find('\\') == std::string::npos) return engine;
+  HostNames& names = hostNames();
+  std::lock_guard lock(names.mutex);
+  for (auto& [known, host] : names.engineToHost) {
+    if (known == engine) {
+      host = hostPath;  // the latest host path named so wins
+      return engine;
+    }
+  }
+  names.engineToHost.emplace_back(engine, hostPath);
+  return engine;
+}
+
+std::string matchHostEntry(const std::string& hostFolder, const std::string& name) {
+  return matchComponent(hostFolder, name);
 }
 
 std::string hostPath(const std::string& enginePath, int charset) {
@@ -199,13 +268,6 @@ std::string hostPath(const std::string& enginePath, int charset) {
   bool matchedAll = false;
   std::string resolved = resolve(written, matchedAll);
   return matchedAll ? resolved : written;
-}
-
-std::string hostPathForCreate(const std::string& enginePath, int charset) {
-  const std::string written = hostPathAsWritten(enginePath, charset);
-  if (written.empty() || exists(written)) return written;
-  bool matchedAll = false;
-  return resolve(written, matchedAll);
 }
 
 void clearHostPathCache() {

@@ -12,6 +12,11 @@ std::string& packPathStorage() {
   static std::string path;
   return path;
 }
+
+std::string& saveFolderStorage() {
+  static std::string path;
+  return path;
+}
 }  // namespace
 
 int programCharset() { return gProgramCharset.load(std::memory_order_relaxed); }
@@ -21,5 +26,9 @@ void setProgramCharset(int charset) { gProgramCharset.store(charset, std::memory
 const std::string& packPath() { return packPathStorage(); }
 
 void setPackPath(const std::string& path) { packPathStorage() = path; }
+
+const std::string& saveFolder() { return saveFolderStorage(); }
+
+void setSaveFolder(const std::string& path) { saveFolderStorage() = path; }
 
 }  // namespace velmora

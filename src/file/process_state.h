@@ -16,4 +16,9 @@ void setProgramCharset(int charset);
 const std::string& packPath();
 void setPackPath(const std::string& path);
 
+// The save folder (an engine path; empty when unknown). Files created below it never go
+// through a symbolic link, so a link planted there cannot send a save elsewhere.
+const std::string& saveFolder();
+void setSaveFolder(const std::string& path);
+
 }  // namespace velmora

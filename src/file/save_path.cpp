@@ -23,6 +23,12 @@ bool escapesFolder(const std::string& hostName) {
   return false;
 }
 
+// "sub\\" names no file: with the default extension added it would be a hidden "sub/.png".
+bool namesNoFile(const std::string& hostName) {
+  const std::string last = hostName.substr(hostName.find_last_of('/') + 1);
+  return last.empty() || last == ".";
+}
+
 bool hasExtension(const std::string& name) {
   const size_t dot = name.find_last_of('.');
   if (dot == std::string::npos) return false;
@@ -34,7 +40,8 @@ bool hasExtension(const std::string& name) {
 
 bool savePathFor(const std::string& saveFolder, const std::string& name, int charset,
                  const std::string& defaultExtension, std::string& enginePath) {
-  if (escapesFolder(hostPathAsWritten(name, charset))) return true;
+  const std::string hostName = hostPathAsWritten(name, charset);
+  if (escapesFolder(hostName) || namesNoFile(hostName)) return true;
   std::string file = name;
   if (!defaultExtension.empty() && !hasExtension(file)) file += "." + defaultExtension;
   enginePath = saveFolder;

@@ -2,10 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "config/dynamic_variables.h"
+#include "file/file_functions.h"
+#include "file/host_path.h"
 #include "file/process_state.h"
 #include "support/temp_folder.h"
 
@@ -29,6 +33,8 @@ class SaveFolderTest : public ::testing::Test {
   }
   void TearDown() override {
     CDynamicVariables::destroyInstance();
+    setProgramCharset(kCharsetUtf8);
+    setSaveFolder("");
     if (saved_.empty()) {
       unsetenv("XDG_DATA_HOME");
     } else {
@@ -77,6 +83,29 @@ TEST_F(SaveFolderTest, ShellFolderNumberUsesXdgDataHome) {
     EXPECT_EQ(resolveSaveFolder(), data_.str() + "\\Studio\\Game");
   }
   EXPECT_TRUE(fs::is_directory(data_.path() / "Studio" / "Game"));
+}
+
+TEST_F(SaveFolderTest, HostFoldersOutsideShiftJisAreNotMangled) {
+  // A Shift_JIS game names the folders "xdg_?" and "g?m?", yet its saves must land in the
+  // folders themselves, not in new siblings of those names.
+  setProgramCharset(kCharsetSjis);
+  const fs::path xdg = data_.path() / "xdg_é";
+  const fs::path game = game_.path() / "gämé";
+  fs::create_directories(xdg);
+  fs::create_directories(game);
+  setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+  store().setString("GameDataPath", engineNameOfHostPath(game.string(), kCharsetSjis));
+  store().setString("ini.SavePath", "Studio");
+  for (int csidl : {0x1A, -1}) {
+    store().setInt("ini.SavePathCSIDL", csidl);
+    const std::string folder = resolveSaveFolder();
+    EXPECT_EQ(folder.find("é"), std::string::npos);  // named in the game's charset
+    ASSERT_FALSE(createFileForWrite(folder + "\\slot.dat", nullptr, kCharsetSjis));
+  }
+  EXPECT_TRUE(fs::is_regular_file(xdg / "Studio" / "slot.dat"));
+  EXPECT_TRUE(fs::is_regular_file(game / "Studio" / "slot.dat"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(data_.path()), {}), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(game_.path()), {}), 1);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <time.h>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "file/encoding.h"
@@ -19,6 +21,7 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TempFolder;
 
 std::string readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -32,6 +35,23 @@ std::vector<std::string> entries(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A fresh folder in memory (/dev/shm) when it has `room` bytes free, for tests that write
+// gigabytes or thousands of folders; null when there is none.
+std::unique_ptr<TempFolder> memoryFolder(uintmax_t room) {
+  std::error_code error;
+  if (fs::space("/dev/shm", error).available < room || error) return nullptr;
+  const char* previous = std::getenv("TMPDIR");
+  const std::string saved = previous ? previous : "";
+  setenv("TMPDIR", "/dev/shm", 1);
+  auto folder = std::make_unique<TempFolder>();
+  if (previous) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  return folder;
 }
 
 bool opens(const std::string& path, int charset = kCharsetUtf8) {
@@ -77,6 +97,65 @@ TEST_F(FileFunctionsTest, ShiftJisTrailByte5CDoesNotSplitThePath) {
 TEST_F(FileFunctionsTest, Utf8MultibyteFolders) {
   ASSERT_FALSE(createFileForWrite(path("フォルダ\\データ\\s.dat"), nullptr, kCharsetUtf8));
   EXPECT_TRUE(fs::is_regular_file(folder_.path() / "フォルダ/データ/s.dat"));
+}
+
+TEST_F(FileFunctionsTest, DeepFolderChainsAreCreatedInOneWalk) {
+  // Each level used to look the whole path up again from the start: 29 s at 1,000.
+  const auto memory = memoryFolder(64 << 20);
+  const TempFolder& folder = memory ? *memory : folder_;
+  std::string deep = folder.str();
+  std::string host = folder.str();
+  for (int level = 0; level < 1000; ++level) deep += "\\d", host += "/d";
+  ASSERT_FALSE(createFileForWrite(deep + "\\x", nullptr, kCharsetUtf8));
+  EXPECT_TRUE(fs::is_regular_file(host + "/x"));
+  ASSERT_FALSE(createFileForWrite(deep + "\\y", nullptr, kCharsetUtf8));  // all there now
+  EXPECT_TRUE(fs::is_regular_file(host + "/y"));
+}
+
+TEST_F(FileFunctionsTest, HostFoldersWithoutAShiftJisFormKeepTheirBytes) {
+  // A game folder or XDG_DATA_HOME named outside CP932 is named "g?m?" in the game's
+  // charset; files below that name still go to the folder itself.
+  for (const std::string host : {folder_.str() + "/gämé", folder_.str() + "/back\\slash"}) {
+    fs::create_directories(host);
+    clearHostPathCache();
+    const std::string engine = engineNameOfHostPath(host, kCharsetSjis);
+    ASSERT_FALSE(
+        createFileForWrite(engine + "\\save\\" + utf8ToSjis("表.dat"), nullptr, kCharsetSjis))
+        << host;
+    EXPECT_TRUE(fs::is_regular_file(host + "/save/表.dat")) << host;
+    EXPECT_TRUE(opens(engine + "/save\\" + utf8ToSjis("表.dat"), kCharsetSjis)) << host;
+    EXPECT_EQ(engineNameOfHostPath(host, kCharsetUtf8), host);
+  }
+  EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"back\\slash", "gämé"}));
+  // A name merely beginning like a known one is not inside it.
+  EXPECT_EQ(hostPathAsWritten(utf8ToSjis(folder_.str() + "/g?m?x"), kCharsetSjis),
+            folder_.str() + "/g?m?x");
+}
+
+TEST_F(FileFunctionsTest, WritesBelowTheSaveFolderFollowNoLinks) {
+  TempFolder outside;
+  write("save/keep.txt", "");
+  outside.write("victim.txt", "precious");
+  fs::create_directory_symlink(outside.path(), folder_.path() / "save/dirlink");
+  fs::create_symlink(outside.path() / "victim.txt", folder_.path() / "save/filelink.png");
+  fs::create_symlink(outside.path() / "new.txt", folder_.path() / "save/dangling.png");
+  fs::create_directory_symlink(folder_.path() / "save", folder_.path() / "savelink");
+  clearHostPathCache();
+  setSaveFolder(path("save"));
+  for (const std::string name : {"dirlink\\x.png", "DirLink\\x.png", "dirlink\\deeper\\x.png",
+                                 "filelink.png", "dangling.png", "sub\\..\\filelink.png"}) {
+    EXPECT_TRUE(createFileForWrite(path("save\\" + name), nullptr, kCharsetUtf8)) << name;
+  }
+  EXPECT_EQ(readAll(outside.path() / "victim.txt"), "precious");
+  EXPECT_EQ(entries(outside.path()), std::vector<std::string>{"victim.txt"});
+  // Real folders below it are fine, and so are links on the way to it.
+  EXPECT_FALSE(createFileForWrite(path("save\\a\\b.png"), nullptr, kCharsetUtf8));
+  setSaveFolder(path("savelink"));
+  EXPECT_FALSE(createFileForWrite(path("savelink\\keep.txt"), nullptr, kCharsetUtf8));
+  setSaveFolder("");
+  // Elsewhere, links are followed as the host does.
+  EXPECT_FALSE(createFileForWrite(path("save\\dirlink\\x.txt"), nullptr, kCharsetUtf8));
+  EXPECT_TRUE(fs::is_regular_file(outside.path() / "x.txt"));
 }
 
 TEST_F(FileFunctionsTest, CreateFailsWhereNoFileCanBe) {
@@ -203,6 +282,61 @@ TEST_F(FileFunctionsTest, CopyGameFile) {
   EXPECT_EQ(copyGameFile(files, path("big.bin"), path("big.bin\\x"), kCharsetUtf8),
             FileCopyResult::DestinationFailed);
   EXPECT_STREQ(kFileCopySourceMissingMessage, "ファイルが見つかりません。");
+}
+
+TEST_F(FileFunctionsTest, CopyOntoItselfChangesNothing) {
+  // Copying truncated dst before reading src: the same file came out empty.
+  CFileFactory files;
+  write("Data.txt", "content");
+  fs::create_hard_link(folder_.path() / "Data.txt", folder_.path() / "hard.txt");
+  clearHostPathCache();
+  for (const std::string dst : {"Data.txt", "DATA.TXT", "./data.txt", "hard.txt"}) {
+    EXPECT_EQ(copyGameFile(files, path("data.txt"), path(dst), kCharsetUtf8), FileCopyResult::Ok)
+        << dst;
+    EXPECT_EQ(readAll(folder_.path() / "Data.txt"), "content") << dst;
+  }
+  EXPECT_EQ(fs::hard_link_count(folder_.path() / "Data.txt"), 2u);
+  EXPECT_EQ(entries(folder_.path()), (std::vector<std::string>{"Data.txt", "hard.txt"}));
+}
+
+TEST_F(FileFunctionsTest, FailedCopyLeavesTheDestinationAsItWas) {
+  CFileFactory files;
+  write("src.txt", "new");
+  write("dst/keep.txt", "old");
+  write("dst/folder/inner.txt", "");
+  EXPECT_EQ(copyGameFile(files, path("src.txt"), path("dst\\folder"), kCharsetUtf8),
+            FileCopyResult::DestinationFailed);
+  EXPECT_TRUE(fs::is_directory(folder_.path() / "dst/folder"));
+  EXPECT_EQ(copyGameFile(files, path("src.txt"), path("dst\\keep.txt"), kCharsetUtf8),
+            FileCopyResult::Ok);
+  EXPECT_EQ(readAll(folder_.path() / "dst/keep.txt"), "new");
+  EXPECT_EQ(entries(folder_.path() / "dst"), (std::vector<std::string>{"folder", "keep.txt"}));
+}
+
+TEST_F(FileFunctionsTest, CopiesSourcesPast2GiB) {
+  // A 32-bit size said -1 here and the copy came out empty. The source is sparse; the
+  // copy is not, so it goes to memory (a disk takes half a minute).
+  constexpr uint64_t kSize = (uint64_t{1} << 31) + 4096;
+  const auto memory = memoryFolder(kSize + (256 << 20));
+  if (!memory) GTEST_SKIP() << "no room for a 2 GiB file in /dev/shm";
+  const fs::path source = memory->path() / "huge.bin";
+  { std::ofstream(source, std::ios::binary); }
+  fs::resize_file(source, kSize);
+  {
+    std::fstream tail(source, std::ios::in | std::ios::out | std::ios::binary);
+    tail.seekp(static_cast<std::streamoff>(kSize - 4));
+    tail << "tail";
+  }
+  clearHostPathCache();
+  CFileFactory files;
+  ASSERT_EQ(copyGameFile(files, source.string(), memory->str() + "\\copy.bin", kCharsetUtf8),
+            FileCopyResult::Ok);
+  EXPECT_EQ(fs::file_size(memory->path() / "copy.bin"), kSize);
+  std::ifstream copy(memory->path() / "copy.bin", std::ios::binary);
+  copy.seekg(static_cast<std::streamoff>(kSize - 5));
+  char last[5] = {};
+  copy.read(last, 5);
+  EXPECT_EQ(std::string(last, 5), std::string("\0tail", 5));
 }
 
 }  // namespace

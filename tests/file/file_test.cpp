@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <sys/stat.h>
+
 #include "file/encoding.h"
 #include "file/file_name.h"
-#include "file/process_state.h"
 #include "file/host_path.h"
+#include "file/process_state.h"
 #include "support/temp_folder.h"
 
 namespace velmora {
@@ -108,6 +112,23 @@ TEST_F(FileTest, FoldersAndEmptyPathsDoNotOpen) {
   EXPECT_EQ(file.getSize(), 0);
   char c;
   EXPECT_EQ(file.read(&c, 1), 0);
+}
+
+TEST_F(FileTest, OnlyRegularFilesOpen) {
+  // A device never ends and a FIFO blocks the open until a writer comes: both are
+  // refused like a missing file, as folders are.
+  ASSERT_EQ(mkfifo((folder_ / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(folder_ / "ten.bin", folder_ / "link.bin");
+  std::filesystem::create_symlink("/dev/zero", folder_ / "zero");
+  clearHostPathCache();
+  for (const std::string& refused : {path("pipe"), std::string("/dev/zero"),
+                                     std::string("/dev/null"), path("zero"), folder_.str()}) {
+    CFile file;
+    EXPECT_TRUE(file.open(refused)) << refused;
+  }
+  CFile file;
+  ASSERT_FALSE(file.open(path("link.bin")));  // a link to a regular file is that file
+  EXPECT_EQ(file.getSize(), 10);
 }
 
 TEST_F(FileTest, CloneWithStateHasItsOwnHandleAtTheSamePosition) {
