@@ -1,13 +1,23 @@
 #include "pack_commands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "file/encoding.h"
 #include "file/file.h"
+#include "file/process_state.h"
+#include "file/utf8_decode.h"
 #include "pack/pack_file.h"
 #include "pack/pack_index.h"
 #include "pack/pack_writer.h"
@@ -71,23 +81,124 @@ bool copyEntry(CPackFile& file, std::FILE* out) {
   return false;
 }
 
+// An open descriptor that closes itself.
+class CDescriptor final {
+ public:
+  explicit CDescriptor(int fd) : fd_(fd) {}
+  ~CDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  CDescriptor(const CDescriptor&) = delete;
+  CDescriptor& operator=(const CDescriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Why an entry of `folder` could not be opened: links are named as such.
+std::string openFailure(int folder, const std::string& name) {
+  const int error = errno;
+  struct stat info {};
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+    return name + " is a symbolic link";
+  }
+  return name + ": " + std::strerror(error);
+}
+
+// Creates (or truncates) root/parts... for writing. Each folder is made and opened
+// relative to the one before with O_NOFOLLOW, and so is the file, so a link already
+// below the destination (to a folder or a file outside it) is refused, never written
+// through. Null with the reason on failure.
+std::FILE* createBelow(int root, const std::vector<std::string>& parts, std::string& reason) {
+  CDescriptor folder(::dup(root));
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const char* name = parts[i].c_str();
+    if (::mkdirat(folder.get(), name, 0777) != 0 && errno != EEXIST) {
+      reason = parts[i] + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    CDescriptor next(::openat(folder.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0) {
+      reason = openFailure(folder.get(), parts[i]);
+      return nullptr;
+    }
+    folder.reset(next.release());
+  }
+  CDescriptor out(::openat(folder.get(), parts.back().c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (out.get() < 0) {
+    reason = openFailure(folder.get(), parts.back());
+    return nullptr;
+  }
+  std::FILE* stream = ::fdopen(out.get(), "wb");
+  if (stream) out.release();
+  return stream;
+}
+
 }  // namespace
 
-std::vector<std::string> safeEntryComponents(const std::string& entryPath) {
+int entryCharset(const CPackFile::CPackFileInfo& pack) {
+  for (const auto& [path, entry] : pack.entries) {
+    for (std::size_t i = 0; i < path.size();) {
+      if (static_cast<unsigned char>(path[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      const Utf8Sequence sequence = decodeUtf8At(path, i);
+      if (sequence.status != Utf8Sequence::kValid) return kCharsetSjis;
+      i += sequence.length;
+    }
+  }
+  return kCharsetUtf8;
+}
+
+std::vector<std::string> safeEntryComponents(const std::string& entryPath, int charset) {
   std::vector<std::string> parts;
   if (entryPath.empty() || entryPath.find('\0') != std::string::npos) return {};
+  // Separators are found as the engine finds them: a 0x5C trail byte of a multibyte
+  // character belongs to its character.
   std::size_t start = 0;
-  while (true) {
-    const std::size_t end = entryPath.find_first_of("\\/", start);
-    std::string part = entryPath.substr(start, end == std::string::npos ? end : end - start);
-    if (part.empty() || part == "." || part == "..") return {};
+  for (std::size_t i = 0; i <= entryPath.size();) {
+    const bool end = i == entryPath.size();
+    if (!end && entryPath[i] != '\\' && entryPath[i] != '/') {
+      const auto extra = leadExtra(static_cast<unsigned char>(entryPath[i]), charset);
+      i = std::min(i + 1 + static_cast<std::size_t>(extra), entryPath.size());
+      continue;
+    }
+    const std::string raw = entryPath.substr(start, i - start);
+    std::string part = charset == kCharsetUtf8 ? raw : sjisToUtf8(raw);
+    if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos) {
+      return {};
+    }
     parts.push_back(std::move(part));
-    if (end == std::string::npos) break;
-    start = end + 1;
+    if (end) break;
+    start = ++i;
   }
   // "C:\x" names a drive on the system the archive was made for.
   if (parts.front().find(':') != std::string::npos) return {};
   return parts;
+}
+
+std::string shownEntryName(const std::string& entryPath, int charset) {
+  const std::string text = charset == kCharsetUtf8 ? entryPath : sjisToUtf8(entryPath);
+  std::string shown;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 int packCommand(const std::vector<std::string>& args) {
@@ -167,35 +278,32 @@ int unpackCommand(const std::vector<std::string>& args) {
   std::string reason;
   const auto pack = loadArchive(file, args[0], reason);
   if (!pack) return archiveError(args[0], reason);
+  std::error_code code;
+  fs::create_directories(args[1], code);
+  const int root = ::open(args[1].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return archiveError(args[0], args[1] + ": " + std::strerror(errno));
+  const int charset = entryCharset(*pack);
   int status = 0;
   for (const auto& [path, entry] : sortedEntries(*pack)) {
-    const std::vector<std::string> parts = safeEntryComponents(path);
+    const std::string shown = shownEntryName(path, charset);
+    const std::vector<std::string> parts = safeEntryComponents(path, charset);
     if (parts.empty()) {
-      status = archiveError(args[0], "refusing entry '" + path + "': it leaves the folder");
-      continue;
-    }
-    fs::path target = args[1];
-    for (const std::string& part : parts) target /= part;
-    std::error_code code;
-    fs::create_directories(target.parent_path(), code);
-    if (code) {
-      status = archiveError(args[0], target.parent_path().string() + ": " + code.message());
+      status = archiveError(args[0], "refusing entry '" + shown + "': it leaves the folder");
       continue;
     }
     if (file.openEntry(entry, path)) {
-      status = archiveError(args[0], "cannot read entry " + path);
+      status = archiveError(args[0], "cannot read entry " + shown);
       continue;
     }
-    std::FILE* out = std::fopen(target.string().c_str(), "wb");
+    std::FILE* out = createBelow(root, parts, reason);
     if (!out) {
-      status = archiveError(args[0], "cannot create " + target.string());
+      status = archiveError(args[0], "refusing entry '" + shown + "': " + reason);
       continue;
     }
     const bool failed = copyEntry(file, out);
-    if (std::fclose(out) != 0 || failed) {
-      status = archiveError(args[0], "cannot write " + target.string());
-    }
+    if (std::fclose(out) != 0 || failed) status = archiveError(args[0], "cannot write " + shown);
   }
+  ::close(root);
   return status;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "pack_test_support.h"
 
@@ -75,7 +76,10 @@ TEST_F(ToolTest, ListShowsPatchSources) {
 
 TEST_F(ToolTest, UnpackRefusesPathsThatLeaveTheFolder) {
   writeArchive("evil.pfs", 6,
-               {{"..\\escape", "x"}, {"\\abs", "x"}, {"C:\\drive", "x"}, {"a\\..\\..\\up", "x"},
+               {{"..\\escape", "x"},
+                {"\\abs", "x"},
+                {"C:\\drive", "x"},
+                {"a\\..\\..\\up", "x"},
                 {"ok\\fine.txt", "fine"}});
   fs::create_directories("sandbox/inner");
   const CRun run = runTool("unpack evil.pfs sandbox/inner");
@@ -85,6 +89,52 @@ TEST_F(ToolTest, UnpackRefusesPathsThatLeaveTheFolder) {
   EXPECT_FALSE(fs::exists("sandbox/escape"));
   EXPECT_FALSE(fs::exists("up"));
   EXPECT_FALSE(fs::exists("/abs"));
+}
+
+TEST_F(ToolTest, UnpackSplitsShiftJisNamesOnlyAtSeparators) {
+  // 表 is 0x95 0x5C and ソ is 0x83 0x5C: their second byte is no separator.
+  writeArchive("sjis.pfs", 6,
+               {{"\x95\x5C\\x", "hyo"}, {"\x83\x5C\x83\x74\x83\x67.txt", "soft"}, {"a\\b", "ab"}});
+  const CRun run = runTool("unpack sjis.pfs out");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(fileBytes("out/表/x"), "hyo");
+  EXPECT_EQ(fileBytes("out/ソフト.txt"), "soft");
+  EXPECT_EQ(fileBytes("out/a/b"), "ab");
+  EXPECT_EQ(std::distance(fs::directory_iterator("out"), {}), 3);
+  // Names that are UTF-8 throughout (as `pack` stores host names) stay as they are.
+  writeLoose("game/フォルダ/データ.txt", "utf8");
+  ASSERT_EQ(runTool("pack utf8.pfs game").status, 0);
+  EXPECT_EQ(runTool("unpack utf8.pfs out8").status, 0);
+  EXPECT_EQ(fileBytes("out8/フォルダ/データ.txt"), "utf8");
+}
+
+TEST_F(ToolTest, UnpackWritesThroughNoLinkInTheDestination) {
+  writeLoose("outside/victim.txt", "precious");
+  fs::create_directories("dest");
+  fs::create_directory_symlink(fs::absolute("outside"), "dest/dirlink");
+  fs::create_symlink(fs::absolute("outside/victim.txt"), "dest/filelink.txt");
+  fs::create_symlink(fs::absolute("outside/new.txt"), "dest/dangling.txt");
+  writeArchive("links.pfs", 6,
+               {{"dirlink\\planted.txt", "x"},
+                {"filelink.txt", "x"},
+                {"dangling.txt", "x"},
+                {"ok\\fine.txt", "fine"}});
+  const CRun run = runTool("unpack links.pfs dest");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("dirlink is a symbolic link"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("filelink.txt is a symbolic link"), std::string::npos) << run.err;
+  EXPECT_EQ(fileBytes("outside/victim.txt"), "precious");
+  EXPECT_FALSE(fs::exists("outside/planted.txt"));
+  EXPECT_FALSE(fs::exists("outside/new.txt"));
+  EXPECT_EQ(fileBytes("dest/ok/fine.txt"), "fine");
+}
+
+TEST_F(ToolTest, RefusalsShowTheWholeName) {
+  writeArchive("nul.pfs", 6, {{std::string("a\0\\..\\b", 7), "x"}, {"\x01\\..", "x"}});
+  const CRun run = runTool("unpack nul.pfs out");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("refusing entry 'a\\x00\\..\\b'"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("refusing entry '\\x01\\..'"), std::string::npos) << run.err;
 }
 
 TEST_F(ToolTest, ErrorsNameTheArchive) {
