@@ -20,9 +20,11 @@
 #include "file/file.h"
 #include "file/file_functions.h"
 #include "file/host_path.h"
-#include "pack/velmora_pack_file.h"
 #include "file/process_state.h"
+#include "pack/velmora_pack_file.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
+#include "platform/process_signals.h"
 
 namespace velmora {
 
@@ -159,8 +161,13 @@ int startAndRun(const std::vector<std::string>& arguments) {
 
   MainWindowOptions windowOptions;
   if (options.frames) windowOptions.frames = static_cast<uint64_t>(*options.frames);
-  windowOptions.stopWhenWaitingForReader =
-      platform.isHeadless() && !options.frames && options.inputScript.empty();
+  windowOptions.stopWhenWaitingForReader = platform.isHeadless() && !options.frames;
+  if (auto* headless = dynamic_cast<platform::HeadlessPlatform*>(&platform)) {
+    windowOptions.inputLeft = [headless]() { return headless->inputLeft(); };
+    // A headless run stopped from outside still ends through the loop and writes -dumpvars.
+    platform::catchTerminationRequests();
+    windowOptions.stopRequested = platform::terminationRequested;
+  }
   windowOptions.resolvePath = [&options](const std::string& file) {
     return options.launchPath(file);
   };

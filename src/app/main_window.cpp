@@ -18,6 +18,14 @@ constexpr int kKeyAlt = 18;
 constexpr int kKeyF4 = 115;
 constexpr int kKeyF10 = 121;
 enum WindowButton : int { kButtonClose = 0, kButtonMaximize = 1, kButtonMinimize = 2 };
+
+// A click wait or stop without a timer of its own: only the reader could continue it.
+bool waitsOnlyForReader(CVelmora& engine) {
+  const int32_t state = engine.state();
+  if (state != CVelmora::kClickWait && state != CVelmora::kStopped) return false;
+  const CVelmora::CCaret& caret = engine.caret();
+  return caret.waitUntil == 0 && !caret.anyWaitFlag();
+}
 }  // namespace
 
 CMainWindow::CMainWindow(platform::IPlatform& platform, MainWindowOptions options)
@@ -58,10 +66,14 @@ void CMainWindow::setCaption(const std::string& utf8) {
 }
 
 bool CMainWindow::frameLimitReached() const {
+  if (options_.stopRequested && options_.stopRequested()) {
+    std::cerr << "velmora: interrupted; the run ends\n";
+    return true;
+  }
   if (options_.frames && framesRun() >= *options_.frames) return true;
-  if (options_.stopWhenWaitingForReader && engine_) {
-    const int32_t state = engine_->state();
-    if (state == CVelmora::kClickWait || state == CVelmora::kStopped) return true;
+  if (stuck_) {
+    std::cerr << "velmora: the game waits for input and none is left; the run ends\n";
+    return true;
   }
   return false;
 }
@@ -83,6 +95,10 @@ void CMainWindow::updateFrame() {
     quit();
   }
   fps().setUnthrottled(engine_->isSkipping());
+  // Judged after the update, so that input delivered this frame has had its effect: the
+  // frame's scripted events were all polled before it.
+  stuck_ = options_.stopWhenWaitingForReader && !(options_.inputLeft && options_.inputLeft()) &&
+           waitsOnlyForReader(*engine_);
 }
 
 void CMainWindow::drawFrame() {
@@ -205,8 +221,7 @@ void CMainWindow::frameEnded() {
 }
 
 void CMainWindow::carryOut(const platform::Event& request) {
-  const std::string path =
-      options_.resolvePath ? options_.resolvePath(request.text) : request.text;
+  const std::string path = options_.resolvePath ? options_.resolvePath(request.text) : request.text;
   if (request.type == EventType::DumpVariables) {
     if (options_.dumpVariables) options_.dumpVariables(path);
     return;

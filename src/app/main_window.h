@@ -29,9 +29,13 @@ struct FrameOutput {
 
 struct MainWindowOptions {
   std::optional<uint64_t> frames;  // stop after this many frames
-  // A headless run without a frame count or input script ends when the game waits for
-  // the reader, since nothing could ever continue it.
+  // A headless run without a frame count ends once the game waits for the reader with
+  // nothing that could continue it: no timer of its own and no scripted input left.
   bool stopWhenWaitingForReader = false;
+  // True while scripted input is still to come; absent when there is none.
+  std::function<bool()> inputLeft;
+  // True when the run was asked from outside to end (interrupt or termination request).
+  std::function<bool()> stopRequested;
   std::function<void(const std::string& path)> dumpVariables;
   // Resolves file names from the command line and input script (the launch folder).
   std::function<std::string(const std::string&)> resolvePath;
@@ -94,6 +98,8 @@ class CMainWindow final : public CGameApplication, public CGameWindow, public IE
   bool destroyPosted_ = false;
   bool destroyed_ = false;
   bool shotReported_ = false;
+  // Set after an update that left the game waiting for a reader nobody will bring.
+  bool stuck_ = false;
   // Screenshot and variable-dump requests of this frame, carried out once it is drawn.
   std::vector<platform::Event> afterFrame_;
   std::vector<uint32_t> black_;

@@ -40,10 +40,23 @@ std::string escapeCString(const std::string& text) {
   return out;
 }
 
+std::string escapeVariableName(const std::string& name) {
+  std::string out;
+  for (const char ch : escapeCString(name)) {
+    // The first '=' of a line ends the name, so one inside it is written as an escape.
+    if (ch == '=') {
+      out += "\\075";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 std::string formatVariableDump(const std::map<std::string, std::string>& variables) {
   std::string out;
   for (const auto& [name, value] : variables) {
-    out += escapeCString(name);
+    out += escapeVariableName(name);
     out += '=';
     out += escapeCString(value);
     out += '\n';

@@ -176,6 +176,51 @@ TEST_F(VelmoraExeTest, ScriptedQuitAndDumpVariables) {
   EXPECT_TRUE(fs::exists(logs_.path() / "early.txt"));
 }
 
+TEST_F(VelmoraExeTest, ScriptedRunEndsOnceTheGameWaitsAndNoInputIsLeft) {
+  // Without -frames a stopped game is left alone until the script's last command has run;
+  // then nothing could continue it. The guard kills a run that never ends.
+  const std::string script = logs_.write("input.txt", "30 dumpvars " + logs_.str() + "/at30.txt\n");
+  const Outcome result =
+      run(makeGame() + " -input " + script + " -dumpvars '" + logs_.str() + "/end.txt'",
+          logs_.path(), "timeout -s KILL 60");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::exists(logs_.path() / "at30.txt"));
+  EXPECT_TRUE(fs::exists(logs_.path() / "end.txt"));
+  EXPECT_NE(result.err.find("the game waits for input and none is left"), std::string::npos)
+      << result.err;
+}
+
+TEST_F(VelmoraExeTest, InterruptAndTerminationEndTheRunWritingTheDump) {
+  const std::string game = makeGame();
+  for (const std::string signal : {"INT", "TERM"}) {
+    SCOPED_TRACE(signal);
+    const fs::path started = logs_.path() / ("started" + signal);
+    const fs::path end = logs_.path() / ("end" + signal);
+    // Input far ahead keeps the run going; the first frame's dump says it is under way.
+    // The shell starts background jobs with interrupts ignored: restore the default.
+    const std::string script = logs_.write("input" + signal + ".txt",
+                                           "1 dumpvars " + started.string() + "\n100000000 quit\n");
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY --default-signal=INT,TERM '" VELMORA_EXE "' " + game +
+        " -input '" + script + "' -dumpvars '" + end.string() + "' 2>'" + logs_.str() +
+        "/err.txt' & pid=$!; "
+        "for i in $(seq 1200); do [ -e '" +
+        started.string() +
+        "' ] && break; sleep 0.05; done; "
+        "kill -" +
+        signal +
+        " $pid; "
+        "for i in $(seq 1200); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
+        "kill -KILL $pid 2>/dev/null; wait $pid";
+    const int raw = std::system(command.c_str());
+    const std::string err = slurp(logs_.path() / "err.txt");
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw << " " << err;
+    EXPECT_TRUE(fs::exists(started));
+    EXPECT_TRUE(fs::exists(end)) << err;
+    EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
+  }
+}
+
 TEST_F(VelmoraExeTest, RelativeFileNamesAreFromTheLaunchFolder) {
   logs_.write("input.txt", "1 dumpvars early.txt\n");
   const Outcome result =

@@ -40,5 +40,11 @@ TEST(VariableDump, SortedLinesWithCEscapes) {
             "a=1\\n2\\t\\001\nb=x\\\"y\\\\z\nc=日本\n");
 }
 
+TEST(VariableDump, EqualsSignsInNamesAreEscapedSoTheFirstOneSeparates) {
+  // Unescaped, both would be the line "f.a=b=c".
+  EXPECT_EQ(formatVariableDump({{"f.a=b", "c"}, {"f.a", "b=c"}, {"=", "="}}),
+            "\\075==\nf.a=b=c\nf.a\\075b=c\n");
+}
+
 }  // namespace
 }  // namespace velmora

@@ -74,6 +74,14 @@ TEST(InputScript, EveryCommand) {
       {"9 dumpvars vars.txt", {"9 dumpvars [vars.txt]"}},
       {"9 quit", {"9 quit"}},
       {"\t7\tquit\t", {"7 quit"}},
+      // A '#' that begins a word ends the line, except in text, which is taken whole.
+      {"9 close # note", {"9 close"}},
+      {"3 move 10 -20\t#x", {"3 move 10,-20"}},
+      {"2 key 13 #", {"2 keydown 13", "3 keyup 13"}},
+      {"1 wheel up ## twice", {"1 wheel 1"}},
+      {"9 shot a#1.png # the end", {"9 shot [a#1.png]"}},
+      {"9 dumpvars v.txt\t# vars", {"9 dumpvars [v.txt]"}},
+      {"4 text a # b", {"4 text [a # b]"}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.line), c.events) << c.line;
 }
@@ -122,7 +130,9 @@ TEST(InputScript, MalformedLinesNameFileAndLine) {
       {"1 text", "in.txt:1: missing text"},
       {"1 shot   ", "in.txt:1: missing file name"},
       {"1 quit now", "in.txt:1: extra argument 'now'"},
-      {"1 close # note", "in.txt:1: extra argument '#'"},
+      {"1 move 1 # 2", "in.txt:1: missing number"},
+      {"1 shot # a.png", "in.txt:1: missing file name"},
+      {"1 quit#", "in.txt:1: unknown command 'quit#'"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -90,6 +90,8 @@ class HeadlessPlatform final : public IPlatform {
   // The frame most recently presented by any window of this platform (for screenshots).
   const FrameImage& lastFrame() const { return *frameImage_; }
   bool textInputOn() const { return textInput_; }
+  // True while scripted events are still to be delivered, this frame's or later ones.
+  bool inputLeft() const { return nextScripted_ < script_.size() || !queue_.empty(); }
 
  private:
   void queueScriptedEvents();

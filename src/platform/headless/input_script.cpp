@@ -44,9 +44,10 @@ class LineReader {
  public:
   explicit LineReader(std::string_view line) : line_(line) {}
 
-  // Next whitespace-separated word, empty at the end of the line.
+  // Next whitespace-separated word, empty at the end of the line or its comment.
   std::string_view word() {
     skipBlanks();
+    if (atComment()) pos_ = line_.size();
     size_t start = pos_;
     while (pos_ < line_.size() && !isBlank(line_[pos_])) ++pos_;
     return line_.substr(start, pos_ - start);
@@ -60,12 +61,29 @@ class LineReader {
     return r;
   }
 
+  // The rest of the line up to its comment, without surrounding blanks.
+  std::string_view restBeforeComment() {
+    skipBlanks();
+    const size_t start = pos_;
+    size_t end = start;
+    for (; pos_ < line_.size() && !atComment(); ++pos_) {
+      if (!isBlank(line_[pos_])) end = pos_ + 1;
+    }
+    pos_ = line_.size();
+    return line_.substr(start, end - start);
+  }
+
   bool atEnd() {
     skipBlanks();
-    return pos_ >= line_.size();
+    return pos_ >= line_.size() || atComment();
   }
 
  private:
+  // A '#' that begins a word starts a comment running to the end of the line.
+  bool atComment() const {
+    return pos_ > 0 && pos_ < line_.size() && line_[pos_] == '#' && isBlank(line_[pos_ - 1]);
+  }
+
   void skipBlanks() {
     while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
   }
@@ -134,13 +152,12 @@ class ScriptParser {
       wheel.delta = direction == "up" ? 1 : -1;
       add(frame_, wheel);
     } else if (command == "text") {
+      // The string is the rest of the line exactly, '#' included.
       std::string_view text = reader.rest();
       if (text.empty()) return "missing text";
       add(frame_, textEvent(EventType::TextInput, text));
     } else if (command == "shot" || command == "dumpvars") {
-      std::string_view file = reader.rest();
-      while (!file.empty() && isBlank(file.back())) file.remove_suffix(1);
-      while (!file.empty() && isBlank(file.front())) file.remove_prefix(1);
+      std::string_view file = reader.restBeforeComment();
       if (file.empty()) return "missing file name";
       add(frame_,
           textEvent(command == "shot" ? EventType::Screenshot : EventType::DumpVariables, file));
