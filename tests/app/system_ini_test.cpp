@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -64,74 +65,96 @@ class SystemIniTest : public ::testing::Test {
   }
 };
 
+enum class Kind { Int, Bool, Text };
+
+// One row per key of the [WINDOWS] section: where the store keeps it, its default, a line
+// setting it and the value read from that line, and the value an empty "KEY=" gives (a
+// present text key wins even when empty; numbers and flags keep their default).
+struct Key {
+  const char* store;
+  Kind kind;
+  const char* byDefault;
+  const char* line;
+  const char* read;
+  const char* empty;
+};
+const Key kKeys[] = {
+    {"ini.Width", Kind::Int, "800", "WIDTH=1280", "1280", "800"},
+    {"ini.Height", Kind::Int, "600", "HEIGHT=720", "720", "600"},
+    {"ini.SideCut", Kind::Bool, "0", "SIDECUT=1", "1", "0"},
+    {"ini.SidePicture", Kind::Text, "", "SIDE_PICTURE=side.png", "side.png", ""},
+    {"ini.SurfaceCacheSize", Kind::Int, "0", "SURFACE_CACHE_SIZE=64", "64", "0"},
+    {"ini.FontCacheSize", Kind::Int, "0", "FONT_CACHE_SIZE=8", "8", "0"},
+    {"ini.PowerSaving", Kind::Int, "0", "POWER_SAVING=1", "1", "0"},
+    {"ini.Boot", Kind::Text, "main.iet", "BOOT=start.iet", "start.iet", ""},
+    {"ini.Charset", Kind::Text, "SHIFT_JIS", "CHARSET=UTF-8", "UTF-8", ""},
+    {"ini.NoSave", Kind::Bool, "0", "NO_SAVE=1", "1", "0"},
+    {"ini.DebugMode", Kind::Int, "0", "DEBUG_MODE=2", "2", "0"},
+    {"ini.DebugLevel", Kind::Int, "0", "DEBUG_LEVEL=3", "3", "0"},
+    {"ini.ScreenSaver", Kind::Bool, "0", "SCREEN_SAVER=1", "1", "0"},
+    {"ini.ScreenSaverTitle", Kind::Text, "", "SCREEN_SAVER_TITLE=スクリーンセーバー",
+     "スクリーンセーバー", ""},
+    {"ini.SavePath", Kind::Text, "", "SAVEPATH=Studio\\Game", "Studio\\Game", ""},
+    {"ini.SavePathCSIDL", Kind::Int, "-1", "SAVEPATH_CSIDL=26", "26", "-1"},
+    {"ini.Frameless", Kind::Bool, "0", "FRAMELESS=1", "1", "0"},
+    {"ini.Resizable", Kind::Bool, "0", "RESIZABLE=1", "1", "0"},
+    {"ini.FixedAspectRatio", Kind::Bool, "0", "FIXED_ASPECT_RATIO=1", "1", "0"},
+    {"ini.ForceSoftwareRender", Kind::Bool, "0", "FORCE_SOFTWARE_RENDER=1", "1", "0"},
+    {"ini.PreventMultipleProcess", Kind::Text, "", "PREVENT_MULTIPLE_PROCESS=velmora-demo",
+     "velmora-demo", ""},
+};
+
+std::string valueOf(const CDynamicVariables& store, const Key& key) {
+  switch (key.kind) {
+    case Kind::Int:
+      return std::to_string(store.getInt(key.store));
+    case Kind::Bool:
+      return store.getBool(key.store) ? "1" : "0";
+    case Kind::Text:
+      break;
+  }
+  return store.getString(key.store);
+}
+
+std::string fileKeyOf(const Key& key) {
+  const std::string line = key.line;
+  return line.substr(0, line.find('='));
+}
+
 TEST_F(SystemIniTest, MissingFileKeepsEveryDefault) {
   const CDynamicVariables& store = load(std::nullopt);
-  EXPECT_EQ(store.getInt("ini.Width"), 800);
-  EXPECT_EQ(store.getInt("ini.Height"), 600);
-  EXPECT_FALSE(store.getBool("ini.SideCut"));
-  EXPECT_EQ(store.getString("ini.SidePicture"), "");
-  EXPECT_EQ(store.getInt("ini.SurfaceCacheSize"), 0);
-  EXPECT_EQ(store.getInt("ini.FontCacheSize"), 0);
-  EXPECT_EQ(store.getInt("ini.PowerSaving"), 0);
-  EXPECT_EQ(store.getString("ini.Boot"), "main.iet");
-  EXPECT_EQ(store.getString("ini.Charset"), "SHIFT_JIS");
-  EXPECT_FALSE(store.getBool("ini.NoSave"));
-  EXPECT_EQ(store.getInt("ini.DebugMode"), 0);
-  EXPECT_EQ(store.getInt("ini.DebugLevel"), 0);
-  EXPECT_FALSE(store.getBool("ini.ScreenSaver"));
-  EXPECT_EQ(store.getString("ini.ScreenSaverTitle"), "");
-  EXPECT_EQ(store.getString("ini.SavePath"), "");
-  EXPECT_EQ(store.getInt("ini.SavePathCSIDL"), -1);
-  EXPECT_FALSE(store.getBool("ini.Frameless"));
-  EXPECT_FALSE(store.getBool("ini.Resizable"));
-  EXPECT_FALSE(store.getBool("ini.FixedAspectRatio"));
-  EXPECT_FALSE(store.getBool("ini.ForceSoftwareRender"));
-  EXPECT_EQ(store.getString("ini.PreventMultipleProcess"), "");
+  for (const Key& key : kKeys) EXPECT_EQ(valueOf(store, key), key.byDefault) << key.store;
   EXPECT_EQ(programCharset(), kCharsetSjis);
 }
 
-TEST_F(SystemIniTest, ReadsEveryKeyOfTheWindowsSection) {
-  const CDynamicVariables& store = load(
-      "[WINDOWS]\nWIDTH=1280\nHEIGHT=720\nSIDECUT=1\nSIDE_PICTURE=side.png\n"
-      "SURFACE_CACHE_SIZE=64\nFONT_CACHE_SIZE=8\nPOWER_SAVING=1\nBOOT=start.iet\n"
-      "CHARSET=UTF-8\nNO_SAVE=1\nDEBUG_MODE=2\nDEBUG_LEVEL=3\nSCREEN_SAVER=1\n"
-      "SCREEN_SAVER_TITLE=スクリーンセーバー\nSAVEPATH=Studio\\Game\nSAVEPATH_CSIDL=26\n"
-      "FRAMELESS=1\nRESIZABLE=1\nFIXED_ASPECT_RATIO=1\nFORCE_SOFTWARE_RENDER=1\n"
-      "PREVENT_MULTIPLE_PROCESS=velmora-demo\n");
-  EXPECT_EQ(store.getInt("ini.Width"), 1280);
-  EXPECT_EQ(store.getInt("ini.Height"), 720);
-  EXPECT_TRUE(store.getBool("ini.SideCut"));
-  EXPECT_EQ(store.getString("ini.SidePicture"), "side.png");
-  EXPECT_EQ(store.getInt("ini.SurfaceCacheSize"), 64);
-  EXPECT_EQ(store.getInt("ini.FontCacheSize"), 8);
-  EXPECT_EQ(store.getInt("ini.PowerSaving"), 1);
-  EXPECT_EQ(store.getString("ini.Boot"), "start.iet");
-  EXPECT_EQ(store.getString("ini.Charset"), "UTF-8");
-  EXPECT_TRUE(store.getBool("ini.NoSave"));
-  EXPECT_EQ(store.getInt("ini.DebugMode"), 2);
-  EXPECT_EQ(store.getInt("ini.DebugLevel"), 3);
-  EXPECT_TRUE(store.getBool("ini.ScreenSaver"));
-  EXPECT_EQ(store.getString("ini.ScreenSaverTitle"), "スクリーンセーバー");
-  EXPECT_EQ(store.getString("ini.SavePath"), "Studio\\Game");
-  EXPECT_EQ(store.getInt("ini.SavePathCSIDL"), 26);
-  EXPECT_TRUE(store.getBool("ini.Frameless"));
-  EXPECT_TRUE(store.getBool("ini.Resizable"));
-  EXPECT_TRUE(store.getBool("ini.FixedAspectRatio"));
-  EXPECT_TRUE(store.getBool("ini.ForceSoftwareRender"));
-  EXPECT_EQ(store.getString("ini.PreventMultipleProcess"), "velmora-demo");
+TEST_F(SystemIniTest, EachLineSetsItsOwnKeyOnly) {
+  for (const Key& key : kKeys) {
+    for (const bool empty : {false, true}) {
+      const std::string line = empty ? fileKeyOf(key) + "=" : std::string(key.line);
+      const CDynamicVariables& store = load("[WINDOWS]\n" + line + "\n");
+      for (const Key& other : kKeys) {
+        const char* expected = &other != &key ? other.byDefault : empty ? key.empty : key.read;
+        EXPECT_EQ(valueOf(store, other), expected) << line << ": " << other.store;
+      }
+      CDynamicVariables::destroyInstance();
+    }
+  }
+}
+
+TEST_F(SystemIniTest, ReadsEveryKeyOfOneFile) {
+  std::string text = "[WINDOWS]\n";
+  for (const Key& key : kKeys) text += std::string(key.line) + "\n";
+  const CDynamicVariables& store = load(text);
+  for (const Key& key : kKeys) EXPECT_EQ(valueOf(store, key), key.read) << key.store;
   EXPECT_EQ(programCharset(), kCharsetUtf8);
 }
 
-TEST_F(SystemIniTest, EmptyValuesAndOtherSections) {
-  const CDynamicVariables& store = load(
-      "WIDTH=1\n[OTHER]\nHEIGHT=2\nBOOT=other.iet\n[WINDOWS]\nWIDTH=\nSIDE_PICTURE=\n"
-      "BOOT=\nSAVEPATH_CSIDL=\nNO_SAVE=\nHEIGHT=480 ; comment\n");
+TEST_F(SystemIniTest, OnlyTheWindowsSectionCountsAndCommentsEndValues) {
+  const CDynamicVariables& store =
+      load("WIDTH=1\n[OTHER]\nHEIGHT=2\nBOOT=other.iet\n[WINDOWS]\nHEIGHT=480 ; comment\n");
   EXPECT_EQ(store.getInt("ini.Width"), 800);
   EXPECT_EQ(store.getInt("ini.Height"), 480);
-  EXPECT_EQ(store.getString("ini.SidePicture"), "");
-  EXPECT_EQ(store.getString("ini.Boot"), "");  // a present string key wins even when empty
-  EXPECT_EQ(store.getInt("ini.SavePathCSIDL"), -1);
-  EXPECT_FALSE(store.getBool("ini.NoSave"));
+  EXPECT_EQ(store.getString("ini.Boot"), "main.iet");
 }
 
 TEST_F(SystemIniTest, RepeatedWindowsSectionKeepsTheLastOne) {

@@ -15,39 +15,81 @@ void writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Loads the archive and reads every entry it offers; ASan and UBSan do the checking.
-std::size_t exercise(const std::string& path) {
-  clearPackCache();
-  CPackFile file;
-  const auto pack = file.loadPack(path, true);
-  if (!pack) return 0;
-  std::size_t total = 0;
-  for (const auto& [name, entry] : pack->entries) {
-    if (file.openEntry(entry, name)) continue;
-    char buffer[64];
-    for (int32_t got; (got = file.read(buffer, sizeof buffer)) > 0;)
-      total += static_cast<std::size_t>(got);
-  }
-  return total;
+// The whole entry in reads of 7 bytes, so that reads start at every key position.
+std::string readInSteps(CFile& file) {
+  std::string out;
+  char block[7];
+  for (int32_t got; (got = file.read(block, sizeof block)) > 0;)
+    out.append(block, std::size_t(got));
+  return out;
 }
 
-TEST_F(PackTest, FlippedAndTruncatedArchivesNeverCrash) {
+// The archive at path loaded afresh; null when it is refused.
+std::shared_ptr<CPackFile::CPackFileInfo> loadFresh(const std::string& path) {
+  clearPackCache();
+  return CPackFile().loadPack(path, true);
+}
+
+// Writes the damaged bytes as bad.pfs and checks every entry the archive then offers: it
+// lies inside the file, reads exactly its stored bytes raw, and reads the undamaged
+// content when its description, key and bytes are the undamaged archive's. A truncated
+// archive changes no byte, so each entry it offers must be one of the originals, whole.
+void expectOnlyHeldBytes(const std::string& bytes, const CPackFile::CPackFileInfo& reference,
+                         const std::map<std::string, std::string>& contents, std::size_t damagedAt,
+                         bool truncated) {
+  writeBytes("bad.pfs", bytes);
+  const auto pack = loadFresh("bad.pfs");
+  if (!pack) return;
+  CPackFile file;
+  for (const auto& [name, entry] : pack->entries) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(entry.name, "bad.pfs");
+    ASSERT_GE(entry.offset, 0);
+    ASSERT_GE(entry.size, 0);
+    ASSERT_LE(std::size_t(entry.offset) + std::size_t(entry.size), bytes.size());
+    const std::string stored = bytes.substr(std::size_t(entry.offset), std::size_t(entry.size));
+    file.setRaw(true);
+    ASSERT_FALSE(file.openEntry(entry, name));
+    ASSERT_EQ(readInSteps(file), stored);
+    file.setRaw(false);
+    ASSERT_FALSE(file.openEntry(entry, name));
+    const std::string read = readInSteps(file);
+    ASSERT_EQ(read.size(), stored.size());
+    const auto known = reference.entries.find(name);
+    const bool untouched =
+        known != reference.entries.end() && known->second.offset == entry.offset &&
+        known->second.size == entry.size && pack->scrambled == reference.scrambled &&
+        (!pack->scrambled || pack->dataKey == reference.dataKey) &&
+        (truncated || damagedAt < std::size_t(entry.offset) ||
+         damagedAt >= std::size_t(entry.offset) + std::size_t(entry.size));
+    if (truncated) ASSERT_TRUE(untouched);
+    if (untouched) ASSERT_EQ(read, contents.at(name));
+  }
+}
+
+TEST_F(PackTest, FlippedAndTruncatedArchivesGiveOnlyTheBytesTheyHold) {
   const std::map<std::string, std::string> entries = {
       {"a", "alpha"}, {"dir\\b", "bravo bytes"}, {"c", ""}};
   for (int version = 0; version <= 9; ++version) {
+    SCOPED_TRACE("version " + std::to_string(version));
     writeArchive("good.pfs", version, entries);
     const std::string good = fileBytes("good.pfs");
+    writeBytes("bad.pfs", good);
+    const auto reference = loadFresh("bad.pfs");
+    ASSERT_TRUE(reference);
+    ASSERT_EQ(reference->entries.size(), entries.size());
     // Version 0 records are mostly name padding; a stride keeps the loop short.
     const std::size_t stride = version == 0 ? 7 : 1;
     for (std::size_t at = 0; at < good.size(); at += stride) {
+      SCOPED_TRACE("byte " + std::to_string(at));
       for (uint8_t mask : {0x01, 0xff}) {
         std::string bad = good;
         bad[at] = static_cast<char>(bad[at] ^ mask);
-        writeBytes("bad.pfs", bad);
-        exercise("bad.pfs");
+        expectOnlyHeldBytes(bad, *reference, entries, at, false);
+        if (HasFatalFailure()) return;
       }
-      writeBytes("bad.pfs", good.substr(0, at));
-      exercise("bad.pfs");
+      expectOnlyHeldBytes(good.substr(0, at), *reference, entries, at, true);
+      if (HasFatalFailure()) return;
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <string_view>
 
 namespace velmora {
 namespace {
@@ -320,8 +321,7 @@ TEST(Serializer, PlainModeIsTheBareValueSequence) {
 TEST(Serializer, ReadsFormatOneHeaders) {
   // Root table: key 1 -> 32 (the object), key 2 -> 24 (an int). Object header at 32 with
   // size 28 and table key 1 -> 20, key 2 -> 24 (relative to the byte after the size).
-  std::vector<int32_t> block = {2, 1, 32, 2, 24, 0, 77, 0,
-                                28, 2, 1, 20, 2, 24, 11, 22, 123};
+  std::vector<int32_t> block = {2, 1, 32, 2, 24, 0, 77, 0, 28, 2, 1, 20, 2, 24, 11, 22, 123};
   CSerializer reader;
   reader.beginRead(1, bytesOf(block));
   EXPECT_EQ(reader.position(), 20);
@@ -380,27 +380,125 @@ TEST(Serializer, ExtensionsWriteForeignValues) {
   EXPECT_EQ(three, 3);
 }
 
-TEST(Serializer, RandomDamageNeverReadsOutside) {
-  CSerializer writer;
-  writer.write(sampleShape(), 1);
-  writer.write(std::vector<Shape>(3, sampleShape()), 2);
-  auto good = writer.finish();
+// What a read of Shape gave, value by value in reading order: the stream position after
+// each value and the value's bytes. The probes below read exactly what Shape reads.
+struct Leaf {
+  int32_t end;
+  std::string bytes;
+  bool text;
+  bool operator==(const Leaf&) const = default;
+};
+std::vector<Leaf>* probeLog = nullptr;
+
+template <typename T>
+void note(CSerializer& s, const T& value) {
+  probeLog->push_back(
+      {s.position(), std::string(reinterpret_cast<const char*>(&value), sizeof value), false});
+}
+void noteText(CSerializer& s, const std::string& text) {
+  probeLog->push_back({s.position(), text, true});
+}
+
+struct ProbePoint final : ISerializable {
+  void serialize(CSerializer&) const override {}
+  void deserialize(CSerializer& s) override {
+    int32_t x = 0, y = 0;
+    s.read(x, 1);
+    note(s, x);
+    s.read(y, 2);
+    note(s, y);
+  }
+};
+
+struct ProbeShape final : ISerializable {
+  void serialize(CSerializer&) const override {}
+  void deserialize(CSerializer& s) override {
+    std::string name;
+    s.read(name, 1);
+    noteText(s, name);
+    ProbePoint origin;
+    s.read(origin, 2);
+    std::vector<ProbePoint> corners;
+    s.read(corners, 3);
+    std::map<std::string, int32_t> tags;
+    s.read(tags, 4);
+    for (const auto& [key, value] : tags) {
+      noteText(s, key);
+      note(s, value);
+    }
+    bool visible = false;
+    s.read(visible, 5);  // any non-zero byte reads as true: not a copy of the input
+    float scale = 0;
+    s.read(scale, 6);
+    note(s, scale);
+  }
+};
+
+std::vector<Leaf> probeRead(int32_t format, bool plain, const std::shared_ptr<CMemory>& bytes) {
+  std::vector<Leaf> log;
+  probeLog = &log;
+  CSerializer reader;
+  reader.setPlain(plain);
+  reader.beginRead(format, bytes);
+  ProbeShape one;
+  std::vector<ProbeShape> three;
+  reader.read(one, 1);
+  reader.read(three, 2);
+  probeLog = nullptr;
+  return log;
+}
+
+// A value read from damaged bytes is a default (all zero bytes), a cut-off string (NULs) or
+// bytes that really are in the input.
+bool fromInput(const Leaf& leaf, const CMemory& input) {
+  if (leaf.bytes.find_first_not_of('\0') == std::string::npos) return true;
+  const std::string_view all(reinterpret_cast<const char*>(input.data()),
+                             static_cast<std::size_t>(input.size()));
+  return all.find(leaf.bytes) != std::string_view::npos;
+}
+
+TEST(Serializer, RandomDamageReadsOnlyInputAndKeepsWhatItDidNotTouch) {
   std::mt19937 random(5);
-  for (int round = 0; round < 2000; ++round) {
-    auto damaged = std::make_shared<CMemory>(good->size() - (round % 3 == 0 ? round % 40 : 0));
-    std::memcpy(damaged->data(), good->data(), static_cast<std::size_t>(damaged->size()));
-    for (int flips = 0; flips < 1 + round % 4; ++flips) {
-      (*damaged)[static_cast<int32_t>(random() % static_cast<uint32_t>(damaged->size()))] ^=
-          static_cast<uint8_t>(1u << (random() % 8));
+  for (const bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "plain" : "keyed");
+    CSerializer writer;
+    writer.setPlain(plain);
+    writer.write(sampleShape(), 1);
+    writer.write(std::vector<Shape>(3, sampleShape()), 2);
+    const auto good = writer.finish();
+    int32_t bodySize = 0;  // the trailer points past the body
+    std::memcpy(&bodySize, good->data() + good->size() - 4, 4);
+    const std::vector<Leaf> original = probeRead(0, plain, good);
+    ASSERT_EQ(original.size(), 4 * (1 + 2 + 3 * 2 + 2 * 2 + 1));
+    int kept = 0;
+    for (int round = 0; round < 2000; ++round) {
+      const int32_t size = good->size() - (round % 3 == 0 ? round % 40 : 0);
+      auto damaged = std::make_shared<CMemory>(size);
+      std::memcpy(damaged->data(), good->data(), static_cast<std::size_t>(size));
+      int32_t firstDamage = size, lastDamage = 0;
+      for (int flips = 0; flips < 1 + round % 4; ++flips) {
+        const auto at = static_cast<int32_t>(random() % static_cast<uint32_t>(size));
+        (*damaged)[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+        firstDamage = std::min(firstDamage, at);
+        lastDamage = std::max(lastDamage, at);
+      }
+      for (int format = 0; format < 2; ++format) {
+        const std::vector<Leaf> got = probeRead(format, plain, damaged);
+        for (const Leaf& leaf : got) {
+          ASSERT_TRUE(fromInput(leaf, *damaged)) << "round " << round << " format " << format;
+        }
+        // Values read before the first damaged byte are the original ones, as long as the
+        // keyed stream's context tables (after the body) are whole.
+        const bool tablesWhole = plain || (size == good->size() && lastDamage < bodySize);
+        if (format != 0 || !tablesWhole) continue;
+        for (std::size_t i = 0; i < original.size() && original[i].end <= firstDamage; ++i) {
+          ASSERT_LT(i, got.size()) << "round " << round;
+          ASSERT_EQ(got[i], original[i]) << "round " << round << " value " << i;
+          ++kept;
+        }
+      }
     }
-    for (int format = 0; format < 2; ++format) {
-      CSerializer reader;
-      reader.beginRead(format, damaged);
-      Shape one;
-      std::vector<Shape> three;
-      reader.read(one, 1);
-      reader.read(three, 2);
-    }
+    EXPECT_GT(kept, 1000);  // the comparison really ran
   }
 }
 
