@@ -48,9 +48,6 @@ ATTR inline VEC alphaHi8(VEC s) {
   return _mm256_shuffle_epi8(s, spread);
 }
 
-ATTR inline VEC alphaLo7(VEC s) { return _mm256_srli_epi16(alphaLo8(s), 1); }
-ATTR inline VEC alphaHi7(VEC s) { return _mm256_srli_epi16(alphaHi8(s), 1); }
-
 // Interleaving takes pixels 0, 1 (lo) or 2, 3 (hi) of each 128-bit half, four lanes each.
 ATTR inline VEC alphaPairLo7(VEC s) {
   const VEC spread = _mm256_setr_epi8(-128, 3, -128, 3, -128, 3, -128, -128, -128, 7, -128, 7, -128,
