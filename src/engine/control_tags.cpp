@@ -11,7 +11,7 @@ namespace velmora {
 namespace {
 constexpr const char* kPlaceNotFound = "指定された場所は見つかりません。";
 constexpr const char* kBadParameters = "パラメータが不正です。";
-
+constexpr const char* kCallTooDeep = "呼び出しが深すぎるため、実行しません。";
 }  // namespace
 
 void registerControlTags(CVelmora& engine) {
@@ -21,6 +21,7 @@ void registerControlTags(CVelmora& engine) {
     }
   });
   engine.registerTag("call", [&engine](const CScriptBlock& tag, bool) {
+    if (engine.refuseCall(tag, kCallTooDeep)) return;
     if (engine.callTo(tagParam(tag, "file"), tagParam(tag, "label"))) {
       engine.logTagMessage(1, tag, kPlaceNotFound);
     }

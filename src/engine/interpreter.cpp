@@ -1,15 +1,19 @@
 // The per-frame update, the interpretation loop and the dispatch of one tag.
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/tag_text.h"
 #include "engine/velmora.h"
+#include "script/engine_text.h"
 
 namespace velmora {
 
 namespace {
 constexpr const char* kUnknownTag = "未知のタグ、または未定義のマクロです。";
 constexpr const char* kMacroTooDeep = "マクロの呼び出しが深すぎるため、実行しません。";
-constexpr const char* kNoYield = "スクリプトが停止せずに実行され続けています。(%s:%d)";
+constexpr const char* kNoYield = "スクリプトが停止せずに実行され続けています。";
+constexpr const char* kOutOfMemory = "メモリが足りないため、タグの実行を中断しました。";
 }  // namespace
 
 void CVelmora::update(uint32_t now) {
@@ -20,9 +24,7 @@ void CVelmora::update(uint32_t now) {
     calls.swap(deferred_);
     for (auto& call : calls) call();
   }
-  for (const auto& step : updateSteps_) {
-    if (step(now)) return;
-  }
+  if (hooks_.runUpdateSteps(now)) return;
   runInterpretationLoop();
 }
 
@@ -47,12 +49,12 @@ void CVelmora::runInterpretationLoop() {
   uint64_t turns = 0;
   const uint32_t started = watchdogClock_ ? watchdogClock_() : 0;
   for (;;) {
-    if (frameDone && runToIndex_ == 0) return;
+    if (frameDone && modes_.runToIndex == 0) return;
     // A scenario that never waits would keep the window from ever drawing again.
     if ((++turns & 0xFFFF) == 0 &&
         (turns >= maxTagsPerUpdate_ ||
          (watchdogClock_ && watchdogClock_() - started >= kMaxUpdateMillis))) {
-      log(1, kNoYield, caret_.file.c_str(), caret_.index);
+      reportNoYield();
       return;
     }
     const int32_t state = caret_.state;
@@ -90,8 +92,21 @@ void CVelmora::runInterpretationLoop() {
   }
 }
 
+void CVelmora::reportNoYield() {
+  // Names the scenario tag run last, which is where the scenario loops.
+  const CScenario* scenario =
+      lastScenarioIndex_ >= 0 ? scenarios_.find(cachedScenarioFile_) : nullptr;
+  if (scenario != nullptr && static_cast<std::size_t>(lastScenarioIndex_) < scenario->tags.size()) {
+    writeTagLine(1, cachedScenarioFile_,
+                 scenario->tags[static_cast<std::size_t>(lastScenarioIndex_)], kNoYield);
+  } else {
+    const std::string message = engineText(kNoYield, charset_);
+    log(1, "%s: %s", caret_.file.c_str(), message.c_str());
+  }
+}
+
 void CVelmora::waitUntilTime(bool& frameDone) {
-  if (runToIndex_ != 0 && caret_.state == kConditionWait) {
+  if (modes_.runToIndex != 0 && caret_.state == kConditionWait) {
     setState(kRunning);
     return;
   }
@@ -100,7 +115,7 @@ void CVelmora::waitUntilTime(bool& frameDone) {
     return;
   }
   frameDone = true;
-  if (runToIndex_ != 0) runToIndex_ = 0;
+  modes_.runToIndex = 0;
 }
 
 bool CVelmora::stepRunning(bool& frameDone) {
@@ -135,7 +150,7 @@ void CVelmora::executeScenarioTag(const CScenario& scenario) {
   const CScriptBlock& tag = scenario.tags[static_cast<std::size_t>(index)];
   if (alreadyReadTracking_ && tag.name != "alreadyread") {
     if (!alreadyRead_.contains(caret_.file, index)) {
-      if (!skipUnread_ && commandSkip_) {
+      if (!modes_.skipUnread && modes_.commandSkip) {
         setCommandSkip(false, true);
         if (caret_.file.empty()) return;
       }
@@ -150,12 +165,25 @@ void CVelmora::executeScenarioTag(const CScenario& scenario) {
     }
   }
   caret_.index = index + 1;
+  lastScenarioIndex_ = index;
   execute(tag, false);
 }
 
 void CVelmora::execute(const CScriptBlock& raw, bool replaying) {
   if (raw.name.empty()) return;
   ++tagsExecuted_;
+  // A tag asking for more memory than there is (a huge string or array) fails alone; the
+  // game goes on with the next tag.
+  try {
+    dispatch(raw, replaying);
+  } catch (const std::bad_alloc&) {
+    logTagMessage(1, raw, kOutOfMemory);
+  } catch (const std::length_error&) {
+    logTagMessage(1, raw, kOutOfMemory);
+  }
+}
+
+void CVelmora::dispatch(const CScriptBlock& raw, bool replaying) {
   const CScriptBlock* tag = &raw;
   CScriptBlock dereferenced;
   for (const auto& entry : raw.params) {
@@ -174,9 +202,9 @@ void CVelmora::execute(const CScriptBlock& raw, bool replaying) {
     }
   }
   if (!replaying && log_.enabled(3) && raw.name.front() != '\v') trace(raw, *tag);
-  if (!replaying && raw.line >= 0 && tagFilter_) {
+  if (!replaying && raw.line >= 0 && hooks_.hasTagFilter()) {
     std::string error;
-    const bool consumed = tagFilter_(*tag, error);
+    const bool consumed = hooks_.filterTag(*tag, error);
     if (!error.empty()) log(1, "[Lua] TagFilter %s: %s", tag->name.c_str(), error.c_str());
     if (consumed) return;
   }
@@ -200,10 +228,7 @@ void CVelmora::trace(const CScriptBlock& raw, const CScriptBlock& tag) {
 }
 
 void CVelmora::callMacro(const CScriptBlock& tag) {
-  if (callStack_.size() >= kMaxMacroDepth) {
-    logTagMessage(1, tag, kMacroTooDeep);
-    return;
-  }
+  if (refuseCall(tag, kMacroTooDeep)) return;
   bool called = false;
   for (auto file = macroFiles_.rbegin(); file != macroFiles_.rend(); ++file) {
     // Looking the label up first spares a context copy for every file without it.

@@ -1,5 +1,6 @@
 #include "engine/velmora.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <utility>
 
@@ -9,8 +10,8 @@
 #include "file/file.h"
 #include "file/process_state.h"
 #include "platform/platform.h"
-#include "stage/screen.h"
 #include "script/engine_text.h"
+#include "stage/screen.h"
 #include "variables/system_variables.h"
 
 namespace velmora {
@@ -68,32 +69,26 @@ bool CVelmora::init(bool reset) {
   std::string boot = config.getString("ini.Boot");
   if (boot.empty()) boot = kDefaultBoot;
 
-  autoMode_ = false;
-  autoModeAllowed_ = false;
-  skipAllowed_ = true;
-  commandSkip_ = false;
-  controlSkip_ = false;
+  modes_.reset();
   deferred_.clear();
   macroFiles_.assign(1, kDefaultMacroFile);
   alreadyReadTracking_ = true;
 
   caret_ = CCaret(boot, 0);
   callStack_.clear();
+  callDepthReported_ = false;
   vars_.clearFrames();
   heldHandlers_.clear();
   rightClick_.inside = false;
   rightClick_.depth = 0;
   rightClick_.file = "rclick.iet";
-  autosaveMode_ = 0;
-  runToIndex_ = 0;
 
   log_.setDebug(config.getInt("ini.DebugMode"), config.getInt("ini.DebugLevel"));
-  for (int i = 0; i < 3; ++i) requests_[i] = false;
-  for (const auto& step : resetSteps_) step(reset);
+  hooks_.runResetSteps(reset);
 
   if (!reset) {
     setSystemDefaults(vars_);
-    if (loadSaveData_) loadSaveData_();
+    hooks_.loadSaveData();
     publishSystemVariables(vars_, SystemVariableInfo{});
     currentAlreadyRead_ = vars_.getInt("s.status.alreadyread") != 0;
   }
@@ -111,14 +106,15 @@ void CVelmora::setState(int32_t value) {
   const int32_t left = caret_.state;
   caret_.prevState = left;
   caret_.state = value;
-  setTouchClickWait(value == kClickWait && autoModeAllowed_);
+  setTouchClickWait(value == kClickWait && modes_.autoModeAllowed);
   switch (value) {
     case kRunning:
       caret_.clearWaits();
       break;
     case kClickWait:
     case kStopped:
-      if (!isSkipping()) writeSaveData(false, false, autosaveMode_ == 2 ? "autosave.dat" : "");
+      if (!isSkipping())
+        writeSaveData(false, false, modes_.autosaveMode == 2 ? "autosave.dat" : "");
       break;
     case kExit:
       writeSaveData(false, true, "");
@@ -126,13 +122,13 @@ void CVelmora::setState(int32_t value) {
     default:
       break;
   }
-  for (const auto& hook : stateHooks_) hook(left, value);
+  hooks_.runStateHooks(left, value);
 }
 
 void CVelmora::restoreState() {
   const int32_t left = caret_.state;
   caret_.state = caret_.prevState;
-  setTouchClickWait(caret_.state == kClickWait && autoModeAllowed_);
+  setTouchClickWait(caret_.state == kClickWait && modes_.autoModeAllowed);
   // Handlers held while a mode was active run now, the last one first.
   std::deque<CScriptBlock> held;
   held.swap(heldHandlers_);
@@ -141,7 +137,7 @@ void CVelmora::restoreState() {
     held.pop_back();
     execute(tag, false);
   }
-  for (const auto& hook : stateHooks_) hook(left, caret_.state);
+  hooks_.runStateHooks(left, caret_.state);
 }
 
 bool CVelmora::jumpTo(const std::string& file, const std::string& label) {
@@ -164,6 +160,7 @@ bool CVelmora::jumpTo(const std::string& file, const std::string& label) {
 }
 
 bool CVelmora::callTo(const std::string& file, const std::string& label) {
+  if (callStack_.size() >= kMaxCallDepth) return true;
   callStack_.push_back(caret_);
   if (jumpTo(file, label)) {
     caret_ = std::move(callStack_.back());
@@ -175,11 +172,21 @@ bool CVelmora::callTo(const std::string& file, const std::string& label) {
   return false;
 }
 
+bool CVelmora::refuseCall(const CScriptBlock& tag, const char* utf8Message) {
+  if (callStack_.size() < kMaxCallDepth) return false;
+  if (!callDepthReported_) {
+    callDepthReported_ = true;
+    logTagMessage(1, tag, utf8Message);
+  }
+  return true;
+}
+
 bool CVelmora::returnFromCall() {
   if (callStack_.empty()) return true;
   caret_ = std::move(callStack_.back());
   callStack_.pop_back();
-  setTouchClickWait(caret_.state == kClickWait && autoModeAllowed_);
+  if (callStack_.empty()) callDepthReported_ = false;
+  setTouchClickWait(caret_.state == kClickWait && modes_.autoModeAllowed);
   if (rightClick_.inside) {
     if (rightClick_.depth == 0) {
       rightClick_.inside = false;
@@ -195,53 +202,67 @@ bool CVelmora::returnFromCall() {
 void CVelmora::enqueue(CScriptBlock tag) { caret_.pending.push_back(std::move(tag)); }
 
 void CVelmora::setAutoMode(bool on, bool force) {
-  if ((on && !force && !autoModeAllowed_) || on == autoMode_) return;
-  autoMode_ = on;
+  if (!modes_.switchAutoMode(on, force)) return;
   vars_.setInt("s.status.automode", on ? 1 : 0);
   if (!on && !caret_.anyWaitFlag()) caret_.waitUntil = 0;
 }
 
 void CVelmora::setCommandSkip(bool on, bool force) {
-  if ((on && !force && !skipAllowed_) || on == commandSkip_) return;
-  commandSkip_ = on;
+  if (!modes_.switchCommandSkip(on, force)) return;
   vars_.setInt("s.status.commandskip", on ? 1 : 0);
 }
 
-void CVelmora::writeSaveData(bool everything, bool systemFiles, const std::string& name) {
-  if (saveDataWriter_) saveDataWriter_(everything, systemFiles, name);
+std::string CVelmora::logIndent() const {
+  return std::string(2 * std::min(callStack_.size(), kMaxLogIndentLevels), ' ');
 }
 
-std::string CVelmora::positionPrefix(const CScriptBlock& tag) const {
-  if (tag.line >= 1) return caret_.file + "(" + std::to_string(tag.line) + "): ";
+std::string CVelmora::positionPrefix(const std::string& file, const CScriptBlock& tag) const {
+  if (tag.line >= 1) return file + "(" + std::to_string(tag.line) + "): ";
   if (tag.line < 0 && !tag.sourceFile.empty()) {
     return tag.sourceFile + "(" + std::to_string(-static_cast<int64_t>(tag.line)) + "): ";
   }
   return {};
 }
 
-void CVelmora::log(int level, const char* format, ...) {
-  if (!log_.enabled(level)) return;
-  va_list args;
-  va_start(args, format);
-  log_.write(level, std::string(2 * callStack_.size(), ' '), format, args);
-  va_end(args);
+std::string CVelmora::tagPrefix(const std::string& file, const CScriptBlock& tag) const {
+  std::string prefix = logIndent();
+  prefix += positionPrefix(file, tag);
+  prefix += logTagText(tag);
+  return prefix;
 }
 
-void CVelmora::logTagError(int level, const CScriptBlock& tag, const char* format, ...) {
-  if (!log_.enabled(level)) return;
-  std::string prefix(2 * callStack_.size(), ' ');
-  prefix += positionPrefix(tag);
-  prefix += logTagText(tag);
+void CVelmora::writePrefixed(int level, const std::string& prefix, const char* format, ...) {
   va_list args;
   va_start(args, format);
   log_.write(level, prefix, format, args);
   va_end(args);
 }
 
+void CVelmora::log(int level, const char* format, ...) {
+  if (!log_.enabled(level)) return;
+  va_list args;
+  va_start(args, format);
+  log_.write(level, logIndent(), format, args);
+  va_end(args);
+}
+
+void CVelmora::logTagError(int level, const CScriptBlock& tag, const char* format, ...) {
+  if (!log_.enabled(level)) return;
+  va_list args;
+  va_start(args, format);
+  log_.write(level, tagPrefix(caret_.file, tag), format, args);
+  va_end(args);
+}
+
 void CVelmora::logTagMessage(int level, const CScriptBlock& tag, const char* utf8Message) {
+  writeTagLine(level, caret_.file, tag, utf8Message);
+}
+
+void CVelmora::writeTagLine(int level, const std::string& file, const CScriptBlock& tag,
+                            const char* utf8Message) {
   if (!log_.enabled(level)) return;
   const std::string message = engineText(utf8Message, charset_);
-  logTagError(level, tag, "%s", message.c_str());
+  writePrefixed(level, tagPrefix(file, tag), "%s", message.c_str());
 }
 
 }  // namespace velmora

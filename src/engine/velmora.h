@@ -13,7 +13,9 @@
 
 #include "engine/already_read.h"
 #include "engine/caret.h"
+#include "engine/engine_hooks.h"
 #include "engine/engine_log.h"
+#include "engine/mode_state.h"
 #include "script/scenario_store.h"
 #include "script/script_block.h"
 #include "variables/velmora_variables.h"
@@ -37,6 +39,7 @@ class CVelmora final {
   // Runs one turn of the interpretation loop for a waiting state; sets frameDone when the
   // frame has nothing more to do.
   using StateHandler = std::function<void(bool& frameDone)>;
+  using Request = TModeState::Request;
 
   enum State : int32_t {
     kRunning = 0,
@@ -53,8 +56,11 @@ class CVelmora final {
     kExit = 14,
   };
 
-  // Macro calls nested deeper than this are refused instead of exhausting memory.
-  static constexpr std::size_t kMaxMacroDepth = 1000;
+  // The call stack (calls, macros and event handlers together) is never deeper than
+  // this: a scenario that calls itself is refused instead of exhausting memory.
+  static constexpr std::size_t kMaxCallDepth = 1000;
+  // Log lines are indented two spaces per call level up to this many levels.
+  static constexpr std::size_t kMaxLogIndentLevels = 32;
   // A single update that runs this many tags, or this long, without the scenario
   // yielding ends the frame with a report, so that a circular jump cannot freeze the
   // window.
@@ -67,7 +73,7 @@ class CVelmora final {
   CVelmora(const CVelmora&) = delete;
   CVelmora& operator=(const CVelmora&) = delete;
 
-  // --- screen ---
+  // --- owned subsystems ---
   // The game screen (renderer, surfaces, layer tree), built with the engine. `initScreen`
   // starts its renderer on the window; null gives an off-screen back buffer. True on failure.
   bool initScreen(platform::IWindow* window);
@@ -75,6 +81,23 @@ class CVelmora final {
   // What the layer, transition, animation and tween tags keep (the layer tag history that
   // save data holds, the running transition, scetween definitions).
   TLayerTagState& layerTagState() { return *layerTagState_; }
+  CVelmoraVariables& variables() { return vars_; }
+  CScenarioStore& scenarios() { return scenarios_; }
+  CFileFactory& files() { return *files_; }
+  const std::shared_ptr<CFileFactory>& fileFactory() const { return files_; }
+  IEngineWindow* window() const { return window_; }
+  int charset() const { return charset_; }
+  CEngineLog& engineLog() { return log_; }
+  // The var tag's operation table; later subsystems add their operations to it.
+  CVarOperations& varOperations() { return *varOperations_; }
+  void setVarOperations(std::shared_ptr<CVarOperations> operations) {
+    varOperations_ = std::move(operations);
+  }
+  // Where later subsystems plug in (update and reset steps, state hooks, save files, the
+  // Lua tag filter, window buttons).
+  CEngineHooks& hooks() { return hooks_; }
+  TModeState& modes() { return modes_; }
+  const TModeState& modes() const { return modes_; }
 
   // --- tag table ---
   void registerTag(const std::string& name, TagHandler handler);
@@ -89,44 +112,33 @@ class CVelmora final {
   void update(uint32_t now);
   void execute(const CScriptBlock& tag, bool replaying);
   bool jumpTo(const std::string& file, const std::string& label);
+  // Also fails when the call stack is full.
   bool callTo(const std::string& file, const std::string& label);
   // True when the call stack was empty.
   bool returnFromCall();
+  // True when the call stack is full; the first refusal of a run is logged at `tag`.
+  bool refuseCall(const CScriptBlock& tag, const char* utf8Message);
   void setState(int32_t value);
   void restoreState();
   void enqueue(CScriptBlock tag);
   // Runs once at the start of the next update.
   void defer(std::function<void()> call) { deferred_.push_back(std::move(call)); }
-  // Hooks of later subsystems, run by update in this order before the interpretation
-  // loop (timers, input, stage, sound, debug server, volumes, cursor, mode keys). A hook
-  // answering true ends the update there.
-  void addUpdateStep(std::function<bool(uint32_t now)> step) {
-    updateSteps_.push_back(std::move(step));
+  // The save files: writeSaveData(everything, system files, file name); nothing until the
+  // save files are connected.
+  void writeSaveData(bool everything, bool systemFiles, const std::string& name) {
+    hooks_.writeSaveData(everything, systemFiles, name);
   }
-  // Settings of later subsystems that init resets (argument: reset).
-  void addResetStep(std::function<void(bool reset)> step) {
-    resetSteps_.push_back(std::move(step));
+  // Shorthands of hooks() for the window and the tween registry.
+  void addUpdateStep(CEngineHooks::UpdateStep step) { hooks_.addUpdateStep(std::move(step)); }
+  void setSaveDataWriter(CEngineHooks::SaveDataWriter writer) {
+    hooks_.setSaveDataWriter(std::move(writer));
   }
-  // Runs after every state change with the state left and the state entered (hide-in,
-  // backlog-in handlers, the click glyph, Lua click-wait hooks).
-  void addStateHook(std::function<void(int32_t left, int32_t entered)> hook) {
-    stateHooks_.push_back(std::move(hook));
+  void setWindowButtonHandler(CEngineHooks::WindowButtonHandler handler) {
+    hooks_.setWindowButtonHandler(std::move(handler));
   }
-  // writeSaveData(everything, system files, file name) and the load of the global and
-  // system files at start-up; absent until the save files exist.
-  void setSaveDataWriter(std::function<void(bool, bool, const std::string&)> writer) {
-    saveDataWriter_ = std::move(writer);
-  }
-  void setSaveDataLoader(std::function<void()> loader) { loadSaveData_ = std::move(loader); }
-
   // The close (0), maximise (1) and minimise (2) buttons are offered to the scenario
   // first; true when its handler took the button.
-  bool onWindowButton(int button) {
-    return windowButtonHandler_ ? windowButtonHandler_(button) : false;
-  }
-  void setWindowButtonHandler(std::function<bool(int button)> handler) {
-    windowButtonHandler_ = std::move(handler);
-  }
+  bool onWindowButton(int button) { return hooks_.windowButton(button); }
 
   // --- log ---
   void log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -134,39 +146,21 @@ class CVelmora final {
       __attribute__((format(printf, 4, 5)));
   // A fixed message (UTF-8 source text) about a tag, without format directives.
   void logTagMessage(int level, const CScriptBlock& tag, const char* utf8Message);
-  CEngineLog& engineLog() { return log_; }
-  // The Lua tag filter: true consumes the tag; a failure sets the error text.
-  void setTagFilter(std::function<bool(const CScriptBlock&, std::string& error)> filter) {
-    tagFilter_ = std::move(filter);
-  }
   bool logEnabled(int level) const { return log_.enabled(level); }
 
-  // The save files: writeSaveData(everything, system files, file name); nothing until the
-  // save files are connected.
-  void writeSaveData(bool everything, bool systemFiles, const std::string& name);
-
-  // --- modes (the full rules live with the waits) ---
-  // Requests that `exec` leaves for the next click wait or stop.
-  enum class Request { RightClick, Hide, Backlog };
-  void requestMode(Request request) { requests_[static_cast<int>(request)] = true; }
-  // Answers whether the request was set, and clears it.
-  bool takeRequest(Request request) {
-    return std::exchange(requests_[static_cast<int>(request)], false);
-  }
+  // --- modes (the flags are in modes(); these change them with their side effects) ---
+  void requestMode(Request request) { modes_.request(request); }
+  bool takeRequest(Request request) { return modes_.take(request); }
   // A debug skip is fast-forwarding to a run-to index: tags leave out what they would show.
-  bool debugSkipping() const { return runToIndex_ != 0; }
+  bool debugSkipping() const { return modes_.debugSkipping(); }
   // Starts a debug skip to the tag index (0 ends it); it also ends at the next stop.
-  void setRunToIndex(int32_t index) { runToIndex_ = index; }
-  bool isSkipping() const {
-    return (skipAllowed_ && (commandSkip_ || controlSkip_)) || runToIndex_ != 0;
-  }
+  void setRunToIndex(int32_t index) { modes_.runToIndex = index; }
+  bool isSkipping() const { return modes_.skipping(); }
   void setAutoMode(bool on, bool force);
   void setCommandSkip(bool on, bool force);
-  bool autoMode() const { return autoMode_; }
-  // 0 none; 2 also writes "autosave.dat" at every stop and click wait (the save tags set it).
-  int32_t autosaveMode() const { return autosaveMode_; }
-  void setAutosaveMode(int32_t mode) { autosaveMode_ = mode; }
-  bool commandSkip() const { return commandSkip_; }
+  bool autoMode() const { return modes_.autoMode; }
+  bool commandSkip() const { return modes_.commandSkip; }
+  int32_t autosaveMode() const { return modes_.autosaveMode; }
 
   // The right-click routine (run from a wait by the right-click key or `exec`, whose
   // request is Request::RightClick).
@@ -180,47 +174,45 @@ class CVelmora final {
   // Event-handler tags queued while a mode is active; restoreState runs them.
   void holdHandler(CScriptBlock tag) { heldHandlers_.push_back(std::move(tag)); }
 
-  // --- state ---
+  // --- interpreter state ---
   int32_t state() const { return caret_.state; }
   uint32_t frameTime() const { return now_; }
   CCaret& caret() { return caret_; }
   const std::deque<CCaret>& callStack() const { return callStack_; }
-  CVelmoraVariables& variables() { return vars_; }
-  CScenarioStore& scenarios() { return scenarios_; }
-  CFileFactory& files() { return *files_; }
-  const std::shared_ptr<CFileFactory>& fileFactory() const { return files_; }
-  IEngineWindow* window() const { return window_; }
-  int charset() const { return charset_; }
   std::vector<std::string>& macroFiles() { return macroFiles_; }
   CAlreadyRead& alreadyRead() { return alreadyRead_; }
   bool alreadyReadTracking() const { return alreadyReadTracking_; }
   void setAlreadyReadTracking(bool on) { alreadyReadTracking_ = on; }
   uint64_t tagsExecuted() const { return tagsExecuted_; }
-  // The var tag's operation table; later subsystems add their operations to it.
-  CVarOperations& varOperations() { return *varOperations_; }
-  void setVarOperations(std::shared_ptr<CVarOperations> operations) {
-    varOperations_ = std::move(operations);
-  }
-  // The clock used to notice an update that never yields; the platform clock by default.
   void setMaxTagsPerUpdate(uint64_t tags) { maxTagsPerUpdate_ = tags; }
+  // The clock used to notice an update that never yields; the platform clock by default.
   void setWatchdogClock(std::function<uint32_t()> clock) { watchdogClock_ = std::move(clock); }
 
  private:
   void registerBuiltinTags();
-  void resetEngineSettings();
   void runInterpretationLoop();
   // One step of state 0; false when the update must end.
   bool stepRunning(bool& frameDone);
   void executeScenarioTag(const CScenario& scenario);
+  void dispatch(const CScriptBlock& raw, bool replaying);
   void waitUntilTime(bool& frameDone);
   void callMacro(const CScriptBlock& tag);
   void trace(const CScriptBlock& raw, const CScriptBlock& tag);
-  std::string positionPrefix(const CScriptBlock& tag) const;
-  void finish();
+  void reportNoYield();
+  std::string logIndent() const;
+  std::string positionPrefix(const std::string& file, const CScriptBlock& tag) const;
+  // Indentation, position and tag text of a line about `tag` run from `file`.
+  std::string tagPrefix(const std::string& file, const CScriptBlock& tag) const;
+  void writePrefixed(int level, const std::string& prefix, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
+  void writeTagLine(int level, const std::string& file, const CScriptBlock& tag,
+                    const char* utf8Message);
   void setTouchClickWait(bool) {}
   // The scenario of the context, cached by file name.
   const CScenario* currentScenario();
 
+  // Owned subsystems, in construction order. Later services (events, message layers,
+  // sound, input, save data) join them here as owned members with one accessor each.
   std::shared_ptr<CFileFactory> files_;
   IEngineWindow* window_;
   int charset_;
@@ -229,18 +221,20 @@ class CVelmora final {
   CVelmoraVariables vars_;
   CScenarioStore scenarios_;
   CEngineLog log_;
+  std::shared_ptr<CVarOperations> varOperations_;
+  CEngineHooks hooks_;
+  TModeState modes_;
+
+  // The tag table.
   std::unordered_map<std::string, TagHandler> tags_;
   std::unordered_map<int32_t, StateHandler> stateHandlers_;
-  std::vector<std::function<bool(uint32_t)>> updateSteps_;
-  std::vector<std::function<void(bool)>> resetSteps_;
-  std::vector<std::function<void(int32_t, int32_t)>> stateHooks_;
-  std::function<void(bool, bool, const std::string&)> saveDataWriter_;
-  std::function<void()> loadSaveData_;
-  std::function<bool(const CScriptBlock&, std::string&)> tagFilter_;
-  std::function<bool(int)> windowButtonHandler_;
 
+  // The interpreter core: context, stacks and what the next update runs first.
   CCaret caret_;
   std::deque<CCaret> callStack_;
+  // Set by the first refused call until the stack is empty again, so that a runaway
+  // recursion is reported once.
+  bool callDepthReported_ = false;
   std::deque<CScriptBlock> heldHandlers_;
   RightClickRoutine rightClick_;
   std::vector<std::function<void()>> deferred_;
@@ -249,17 +243,7 @@ class CVelmora final {
   bool alreadyReadTracking_ = true;
   bool currentAlreadyRead_ = false;
 
-  std::shared_ptr<CVarOperations> varOperations_;
-  bool requests_[3] = {false, false, false};
-  bool skipAllowed_ = true;
-  bool commandSkip_ = false;
-  bool controlSkip_ = false;
-  bool autoMode_ = false;
-  bool autoModeAllowed_ = false;
-  bool skipUnread_ = false;
-  int32_t runToIndex_ = 0;
-  int32_t autosaveMode_ = 0;
-
+  // Frame time and the watchdog of an update that never yields.
   uint32_t now_ = 0;
   uint64_t tagsExecuted_ = 0;
   uint64_t maxTagsPerUpdate_ = kDefaultMaxTagsPerUpdate;
@@ -267,6 +251,8 @@ class CVelmora final {
 
   const CScenario* cachedScenario_ = nullptr;
   std::string cachedScenarioFile_;
+  // Index in the cached scenario of the last scenario tag run, for the watchdog's report.
+  int32_t lastScenarioIndex_ = -1;
 };
 
 }  // namespace velmora

@@ -1,4 +1,7 @@
 // The interpretation loop, the control tags and dereferencing.
+#include <new>
+#include <stdexcept>
+
 #include "engine/engine_fixture.h"
 
 namespace velmora::test {
@@ -152,9 +155,10 @@ TEST_F(EngineTest, VarTagErrorsAreLoggedWithTheTag) {
           "[var name=f.w system=screen_width]\n[var name=f.full system=fullscreen]\n"}});
   CDynamicVariables::instance().setInt("ini.Width", 640);
   runFrames();
-  EXPECT_EQ(log_,
-            "main.iet(1): [var length=\"1\" name=\"f.x\" position=\"-1\" source=\"abc\" "
-            "system=\"substr\"] positionパラメータまたはlengthパラメータに負の値が設定されています。\n");
+  EXPECT_EQ(
+      log_,
+      "main.iet(1): [var length=\"1\" name=\"f.x\" position=\"-1\" source=\"abc\" "
+      "system=\"substr\"] positionパラメータまたはlengthパラメータに負の値が設定されています。\n");
   EXPECT_EQ(var("f.w"), "640");
   EXPECT_EQ(var("f.full"), "0");
 }
@@ -184,12 +188,15 @@ TEST_F(EngineTest, UnclosedFalseBlockSkipsToTheEndInsteadOfRestarting) {
 }
 
 TEST_F(EngineTest, CircularJumpEndsTheUpdateWithAReport) {
-  start({{"main.iet", "*top\n[jump label=top]\n"}});
+  start({{"main.iet", "[var name=f.a data=1]\n*top\n[jump label=top]\n"}});
   engine_->setMaxTagsPerUpdate(70'000);
   engine_->update(now_);
   EXPECT_EQ(engine_->state(), CVelmora::kRunning);
   EXPECT_GE(engine_->tagsExecuted(), 70'000u);
-  EXPECT_NE(log_.find("(main.iet:"), std::string::npos) << log_;
+  // The report names the file and line of the looping tag, as other log lines do.
+  EXPECT_EQ(log_,
+            "main.iet(3): [jump label=\"top\"] "
+            "スクリプトが停止せずに実行され続けています。\n");
 }
 
 TEST_F(EngineTest, UpdateWithoutYieldEndsAfterTenSecondsOnTheClock) {
@@ -198,11 +205,82 @@ TEST_F(EngineTest, UpdateWithoutYieldEndsAfterTenSecondsOnTheClock) {
   engine_->setWatchdogClock([&clock] { return clock += 10'000; });
   engine_->update(now_);
   EXPECT_LT(engine_->tagsExecuted(), 200'000u);
-  EXPECT_NE(log_.find("スクリプトが停止せずに実行され続けています。(main.iet:"), std::string::npos)
+  EXPECT_NE(
+      log_.find("main.iet(2): [jump label=\"top\"] スクリプトが停止せずに実行され続けています。"),
+      std::string::npos)
       << log_;
   // The next frame goes on where it stopped.
   engine_->update(now_ + 17);
   EXPECT_EQ(engine_->state(), CVelmora::kRunning);
+}
+
+TEST_F(EngineTest, CallsAndMacrosShareOneDepthLimit) {
+  struct Case {
+    FileMap files;
+    const char* refusal;  // the single line reporting the refused call
+  };
+  const std::string indent(2 * CVelmora::kMaxLogIndentLevels, ' ');
+  const Case cases[] = {
+      // A call of the file's own start.
+      {{{"main.iet", "[var name=f.n data=$f.n+1]\n[call]\n"}},
+       "main.iet(2): [call] 呼び出しが深すぎるため、実行しません。\n"},
+      // A macro and a call that call each other.
+      {{{"main.iet", "[m]\n"},
+        {"macro.iet", "*m\n[var name=f.n data=$f.n+1]\n[call file=sub.iet]\n"},
+        {"sub.iet", "[var name=f.n data=$f.n+1]\n[m]\n"}},
+       "sub.iet(2): [m] マクロの呼び出しが深すぎるため、実行しません。\n"},
+  };
+  for (const Case& c : cases) {
+    log_.clear();
+    start(c.files);
+    runFrames();
+    EXPECT_EQ(engine_->state(), CVelmora::kExit) << c.refusal;
+    // Every level up to the limit ran once: the stack never held more.
+    EXPECT_EQ(var("f.n"), std::to_string(c.files.count("sub.iet") ? CVelmora::kMaxCallDepth
+                                                                  : CVelmora::kMaxCallDepth + 1))
+        << c.refusal;
+    // Logged once, with the indentation capped.
+    EXPECT_EQ(log_, indent + c.refusal);
+  }
+}
+
+TEST_F(EngineTest, RefusedCallsInALoopAreReportedOnce) {
+  start({{"main.iet", "*top\n[call label=top]\n[jump label=top]\n"}});
+  engine_->setMaxTagsPerUpdate(70'000);
+  engine_->update(now_);
+  EXPECT_EQ(engine_->callStack().size(), CVelmora::kMaxCallDepth);
+  const std::string refusal = "呼び出しが深すぎる";
+  const std::size_t first = log_.find(refusal);
+  ASSERT_NE(first, std::string::npos) << log_;
+  EXPECT_EQ(log_.find(refusal, first + 1), std::string::npos);
+}
+
+TEST_F(EngineTest, TagsRunningOutOfMemoryAreReportedAndTheGameGoesOn) {
+  start({{"main.iet", "[alloc]\n[tag data=length,size,9]\n[var name=f.next data=1]\n"}});
+  engine_->registerTag("alloc", [](const CScriptBlock&, bool) { throw std::bad_alloc(); });
+  engine_->registerTag("length",
+                       [](const CScriptBlock&, bool) { throw std::length_error("string"); });
+  runFrames();
+  EXPECT_EQ(var("f.next"), "1");
+  EXPECT_EQ(log_,
+            "main.iet(1): [alloc] メモリが足りないため、タグの実行を中断しました。\n"
+            "main.iet(2): [length size=\"9\"] メモリが足りないため、タグの実行を中断しました。\n");
+}
+
+TEST_F(EngineTest, ResetKeepsSkipUnreadAndEndsTheModes) {
+  start({{"main.iet", "[stop]\n"}});
+  TModeState& modes = engine_->modes();
+  modes.skipUnread = true;
+  modes.skipAllowed = false;
+  engine_->setCommandSkip(true, true);
+  engine_->setAutoMode(true, true);
+  modes.request(CVelmora::Request::Backlog);
+  ASSERT_FALSE(engine_->init(true));
+  EXPECT_TRUE(modes.skipUnread);
+  EXPECT_TRUE(modes.skipAllowed);
+  EXPECT_FALSE(modes.commandSkip);
+  EXPECT_FALSE(modes.autoMode);
+  EXPECT_FALSE(modes.take(CVelmora::Request::Backlog));
 }
 
 TEST_F(EngineTest, ExecPausesForTheRestOfTheFrame) {

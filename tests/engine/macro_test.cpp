@@ -54,7 +54,7 @@ TEST_F(EngineTest, RunawayMacroRecursionIsRefused) {
   start({{"main.iet", "[deep]\n[var name=f.done data=1]\n"},
          {"macro.iet", "*deep\n[var name=f.depth data=$f.depth+1]\n[deep]\n"}});
   runFrames();
-  EXPECT_EQ(var("f.depth"), std::to_string(CVelmora::kMaxMacroDepth));
+  EXPECT_EQ(var("f.depth"), std::to_string(CVelmora::kMaxCallDepth));
   EXPECT_EQ(var("f.done"), "1");
   EXPECT_EQ(engine_->state(), CVelmora::kExit);
   EXPECT_NE(log_.find("マクロの呼び出しが深すぎる"), std::string::npos);
