@@ -1,5 +1,5 @@
 // Layer modes and opacity set by lyprop, drawn by the software renderer over an opaque
-// background: each square of one scene is checked against the integer blend arithmetic.
+// background: each square of one scene is checked against pixels worked out by hand.
 #include <string>
 #include <vector>
 
@@ -8,48 +8,57 @@
 namespace velmora::test {
 namespace {
 
-// One channel of the opaque-target blend (arithmetic shifts, as the renderer does).
-int blendChannel(const std::string& mode, bool hasAlpha, int a, int sa, int s, int d) {
-  if (mode == "normal") {
-    if (!hasAlpha) return a == 255 ? s : d + ((a * (s - d)) >> 8);
-    return a == 255 ? d + ((sa * (s - d)) >> 8) : d + ((sa * ((a * (s - d)) >> 8)) >> 8);
-  }
-  const int weighted = hasAlpha ? (a == 255 ? (sa * s) >> 8 : (sa * ((a * s) >> 8)) >> 8)
-                                : (a == 255 ? s : (a * s) >> 8);
-  if (mode == "add") return std::min(255, d + weighted);
-  if (mode == "screen") {
-    if (!hasAlpha && a == 255) return std::min(255, d + s - d * s / 256);
-    return std::min(255, weighted + d - ((d * weighted) >> 8));
-  }
-  // multiply
-  if (!hasAlpha && a == 255) return (s * d) >> 8;
-  const int inverse = hasAlpha ? (a == 255 ? (sa * (255 - s)) >> 8
-                                           : (sa * ((a * (255 - s)) >> 8)) >> 8)
-                               : (a * (255 - s)) >> 8;
-  return (d * (255 - inverse)) >> 8;
-}
-
 class BlendModesE2eTest : public HeadlessGame {};
 
 TEST_F(BlendModesE2eTest, LayerModesAndOpacityFollowTheBlendArithmetic) {
+  // Squares of colour s = (200, 60, 20) (c83c14), at colour alpha sa and layer opacity a,
+  // over the opaque background d = (100, 128, 150); s - d = (100, -68, -130). Shifts are
+  // arithmetic (they round towards minus infinity).
   struct Case {
     const char* mode;
     const char* colour;  // as written in the tag
-    int alpha;           // lyprop alpha, 0..255
+    int alpha;           // lyprop alpha, 0..255: the opacity a the renderer gets
+    uint32_t expected;
   };
   const std::vector<Case> cases = {
-      {"normal", "c83c14", 255}, {"normal", "c83c14", 128},   {"normal", "80c83c14", 255},
-      {"normal", "80c83c14", 64}, {"add", "c83c14", 255},     {"add", "c83c14", 100},
-      {"add", "80c83c14", 255},  {"multiply", "c83c14", 255}, {"multiply", "c83c14", 128},
-      {"multiply", "c0c83c14", 200}, {"screen", "c83c14", 255}, {"screen", "808080", 255},
-      {"screen", "80c83c14", 180}};
+      // Opaque: s.
+      {"normal", "c83c14", 255, 0xC83C14},
+      // d + (a (s - d) >> 8): 100 + 50, 128 + (-8704 >> 8 = -34), 150 + (-16640 >> 8 = -65).
+      {"normal", "c83c14", 128, 0x965E55},
+      // d + (sa (s - d) >> 8) with sa = 128: the same.
+      {"normal", "80c83c14", 255, 0x965E55},
+      // d + (sa (a (s - d) >> 8) >> 8): a (s - d) >> 8 = 25, -17, -33, then
+      // 100 + (3200 >> 8 = 12), 128 + (-2176 >> 8 = -9), 150 + (-4224 >> 8 = -17).
+      {"normal", "80c83c14", 64, 0x707785},
+      // min(255, d + w) with w = s: 300 -> 255, 188, 170.
+      {"add", "c83c14", 255, 0xFFBCAA},
+      // w = a s >> 8 = 78, 23, 7: 178, 151, 157.
+      {"add", "c83c14", 100, 0xB2979D},
+      // w = sa s >> 8 = 100, 30, 10: 200, 158, 160.
+      {"add", "80c83c14", 255, 0xC89EA0},
+      // s d >> 8 = 20000 >> 8 = 78, 7680 >> 8 = 30, 3000 >> 8 = 11.
+      {"multiply", "c83c14", 255, 0x4E1E0B},
+      // d (255 - i) >> 8 with i = a (255 - s) >> 8 = 27, 97, 117: 100 x 228 >> 8 = 89,
+      // 128 x 158 >> 8 = 79, 150 x 138 >> 8 = 80.
+      {"multiply", "c83c14", 128, 0x594F50},
+      // i = sa (a (255 - s) >> 8) >> 8 with sa = 192: a (255 - s) >> 8 = 42, 152, 183,
+      // i = 31, 114, 137; 100 x 224 >> 8 = 87, 128 x 141 >> 8 = 70, 150 x 118 >> 8 = 69.
+      {"multiply", "c0c83c14", 200, 0x574645},
+      // min(255, d + s - d s / 256): 300 - 78, 188 - 30, 170 - 11.
+      {"screen", "c83c14", 255, 0xDE9E9F},
+      // s = 128: 228 - 50, 256 - 64, 278 - 75.
+      {"screen", "808080", 255, 0xB2C0CB},
+      // w = sa (a s >> 8) >> 8: a s >> 8 = 140, 42, 14, w = 70, 21, 7; min(255, w + d -
+      // (d w >> 8)): 170 - 27, 149 - 10, 157 - 4.
+      {"screen", "80c83c14", 180, 0x8F8B99}};
   // The background: 100, 128, 150 (R, G, B); squares of 20 x 20 in a row every 24 pixels.
   std::string scenario = "[lyc id=bg width=320 height=240 color=648096]\n";
   for (size_t i = 0; i < cases.size(); ++i) {
     const std::string id = "s" + std::to_string(i);
-    scenario += "[lyc id=" + id + " width=20 height=20 color=" + cases[i].colour + "]\n[lyprop id=" +
-                id + " left=" + std::to_string(4 + 24 * i) + " top=100 alpha=" +
-                std::to_string(cases[i].alpha) + " layermode=" + cases[i].mode + "]\n";
+    scenario += "[lyc id=" + id + " width=20 height=20 color=" + cases[i].colour +
+                "]\n[lyprop id=" + id + " left=" + std::to_string(4 + 24 * i) +
+                " top=100 alpha=" + std::to_string(cases[i].alpha) + " layermode=" + cases[i].mode +
+                "]\n";
   }
   scenario += "[flip]\n[stop]\n";
   game_.write("main.iet", scenario);
@@ -57,24 +66,13 @@ TEST_F(BlendModesE2eTest, LayerModesAndOpacityFollowTheBlendArithmetic) {
   EXPECT_EQ(log(), "");
   const Shot modes(shot("modes.png"));
   ASSERT_TRUE(modes.ok());
-  const int background[3] = {100, 128, 150};
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    const uint32_t argb = uint32_t(std::stoul(c.colour, nullptr, 16));
-    const bool hasAlpha = std::string(c.colour).size() == 8;
-    const int sa = hasAlpha ? int(argb >> 24) : 255;
-    // The layer's opacity as the renderer receives it: floor(alpha / 255 x 255 + 0.5).
-    const int a = int(std::floor(float(c.alpha) / 255.0f * 255.0f + 0.5f));
-    const int source[3] = {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
-    int expected[3];
-    for (int ch = 0; ch < 3; ++ch) {
-      expected[ch] = blendChannel(c.mode, hasAlpha, a, sa, source[ch], background[ch]);
-    }
     const int x = 4 + 24 * int(i) + 10;
-    EXPECT_TRUE(nearBy(modes.at(x, 110), expected[0], expected[1], expected[2], 0))
+    EXPECT_TRUE(same(modes.at(x, 110), c.expected))
         << c.mode << " " << c.colour << " alpha " << c.alpha;
     // Outside the square the background is untouched.
-    EXPECT_TRUE(nearBy(modes.at(x, 90), 100, 128, 150, 0)) << i;
+    EXPECT_TRUE(same(modes.at(x, 90), 0x648096)) << i;
   }
 }
 

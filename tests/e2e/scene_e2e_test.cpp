@@ -1,12 +1,12 @@
 // Scenes built from generated images (PNG rules and strips, a small layered document): pixel
 // edits, rule transitions, animation frames and saved thumbnails, run headless by the built
-// program and compared with the edit, mask, timing and scaling arithmetic.
+// program. Edits, blends and thumbnails are compared with pixels worked out by hand, rule
+// transitions and animations with the mask and timing they follow.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,29 +69,6 @@ uint32_t rgbOf(uint32_t argb) { return argb & 0xFFFFFF; }
 // ---------------------------------------------------------------------------------------
 // lyedit
 
-// The pixel operations on one 0xAARRGGBB pixel, written from their definitions.
-uint32_t editedPixel(const std::string& mode, uint32_t colour, uint32_t px) {
-  int b = px & 0xFF, g = (px >> 8) & 0xFF, r = (px >> 16) & 0xFF, a = px >> 24;
-  const int cb = colour & 0xFF, cg = (colour >> 8) & 0xFF, cr = (colour >> 16) & 0xFF,
-            ca = colour >> 24;
-  if (mode == "negative") {
-    r = 255 - r, g = 255 - g, b = 255 - b;
-  } else if (mode == "gray") {
-    r = g = b = int(std::trunc(r * 0.298912 + g * 0.586611 + b * 0.114478));
-  } else if (mode == "sepia") {
-    const double c = r * 0.298912 + g * 0.586611 + b * 0.114478;
-    r = int(std::trunc(c * 240)) >> 8;
-    g = int(std::trunc(c * 200)) >> 8;
-    b = int(std::trunc(c * 145)) >> 8;
-  } else if (mode == "add") {
-    r = std::min(255, r + cr), g = std::min(255, g + cg), b = std::min(255, b + cb);
-    a = std::min(255, a + ca);
-  } else if (mode == "multiply") {
-    r = r * cr >> 8, g = g * cg >> 8, b = b * cb >> 8;
-  }
-  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
-}
-
 class SceneE2eTest : public test::HeadlessGame {
  protected:
   void screenSize(int width, int height, const std::string& extra = "") {
@@ -102,22 +79,38 @@ class SceneE2eTest : public test::HeadlessGame {
 };
 
 TEST_F(SceneE2eTest, LyeditModesEditACopyOfTheImage) {
-  // Four pixels with bytes at both ends of the range and in between.
+  // Four pixels with bytes at both ends of the range and in between:
+  // (200, 100, 50), (255, 255, 255), (0, 0, 0), (10, 128, 240).
   const uint32_t source[4] = {0xFFC86432u, 0xFFFFFFFFu, 0xFF000000u, 0xFF0A80F0u};
   writePng(gamePath("src.png"), 4, 1, kSurfaceRgb32, [&](int x, int) { return source[x]; });
   struct Edit {
     std::string mode;
-    std::string colour;  // as written in the tag
-    uint32_t argb;       // its value
+    std::string colour;    // as written in the tag, empty when absent
+    uint32_t expected[4];  // the four edited pixels, worked out below
   };
+  // Luminance L = 0.298912 r + 0.586611 g + 0.114478 b:
+  //   (200, 100, 50): 59.7824 + 58.6611 + 5.7239 = 124.1674
+  //   (255, 255, 255): 255 x 1.000001 = 255.000255
+  //   (10, 128, 240): 2.98912 + 75.086208 + 27.47472 = 105.550048
   const std::vector<Edit> edits = {
-      {"negative", "", 0},
-      {"gray", "", 0},
-      {"sepia", "", 0},
-      {"add", "405080", 0xFF405080u},
-      {"add", "00000000", 0},
-      {"multiply", "ffffff", 0xFFFFFFFFu},  // 255 becomes 254
-      {"multiply", "0x8040c0", 0xFF8040C0u},
+      // 255 - c.
+      {"negative", "", {0x379BCD, 0x000000, 0xFFFFFF, 0xF57F0F}},
+      // trunc(L): 124 = 7C, 255, 0, 105 = 69.
+      {"gray", "", {0x7C7C7C, 0xFFFFFF, 0x000000, 0x696969}},
+      // trunc(L x 240) >> 8, trunc(L x 200) >> 8, trunc(L x 145) >> 8:
+      //   124.1674: 29800 >> 8 = 116 (74), 24833 >> 8 = 97 (61), 18004 >> 8 = 70 (46)
+      //   255.000255: 61200 >> 8 = 239 (EF), 51000 >> 8 = 199 (C7), 36975 >> 8 = 144 (90)
+      //   105.550048: 25332 >> 8 = 98 (62), 21110 >> 8 = 82 (52), 15304 >> 8 = 59 (3B)
+      {"sepia", "", {0x746146, 0xEFC790, 0x000000, 0x62523B}},
+      // min(255, c + (40, 50, 80)): C8+40 and F0+80 saturate.
+      {"add", "405080", {0xFFB4B2, 0xFFFFFF, 0x405080, 0x4AD0FF}},
+      {"add", "00000000", {0xC86432, 0xFFFFFF, 0x000000, 0x0A80F0}},
+      // c x 255 >> 8: 200 -> 199 (C7), 100 -> 99 (63), 50 -> 49 (31), 255 -> 254 (FE),
+      // 10 -> 9, 128 -> 127 (7F), 240 -> 239 (EF).
+      {"multiply", "ffffff", {0xC76331, 0xFEFEFE, 0x000000, 0x097FEF}},
+      // c x (128, 64, 192) >> 8: (25600, 6400, 9600) >> 8 = (100, 25, 37) = 64 19 25;
+      // (32640, 16320, 48960) >> 8 = 7F 3F BF; (1280, 8192, 46080) >> 8 = 05 20 B4.
+      {"multiply", "0x8040c0", {0x641925, 0x7F3FBF, 0x000000, 0x0520B4}},
   };
   // One layer per edit on row 2i, all showing the same file; "orig" is never edited.
   std::string script = "[lyc id=orig file=src.png]\n[lyprop id=orig left=0 top=40]\n";
@@ -137,8 +130,7 @@ TEST_F(SceneE2eTest, LyeditModesEditACopyOfTheImage) {
   for (size_t i = 0; i < edits.size(); ++i) {
     for (int x = 0; x < 4; ++x) {
       // Opaque layers at full opacity are copied to the screen.
-      EXPECT_TRUE(
-          same(s.at(x, int(2 * i)), rgbOf(editedPixel(edits[i].mode, edits[i].argb, source[x]))))
+      EXPECT_TRUE(same(s.at(x, int(2 * i)), edits[i].expected[x]))
           << edits[i].mode << " " << edits[i].colour << " pixel " << x;
     }
   }
@@ -185,25 +177,26 @@ TEST_F(SceneE2eTest, LyeditOnImagesWithAlphaAndBlendsClippedToTheLayer) {
   EXPECT_TRUE(same(s.at(11, 1), 0x7F7F7Fu));
 
   // The layer's pixels after both blends: the normal blend of a source with alpha onto an
-  // opaque image, d + (sa (s - d) >> 8), so a fully opaque pixel brighter than the image
-  // lands one step short and a transparent one leaves the image.
-  uint32_t layer[4][6];
-  for (auto& row : layer) std::fill(std::begin(row), std::end(row), 0x102030u);
-  for (const auto& [left, top] : {std::pair{3, 1}, std::pair{-2, -2}}) {
-    for (int y = std::max(0, top); y < std::min(4, top + 4); ++y) {
-      for (int x = std::max(0, left); x < std::min(6, left + 4); ++x) {
-        const uint32_t p = over(x - left, y - top), d = layer[y][x];
-        const int sa = int(p >> 24);
-        uint32_t out = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-          const int sc = int(p >> shift) & 0xFF, dc = int(d >> shift) & 0xFF;
-          const int v = dc + ((sa * (sc - dc)) >> 8);
-          out |= uint32_t(v) << shift;
-        }
-        layer[y][x] = out;
-      }
-    }
-  }
+  // opaque image, d + (sa (s - d) >> 8), with d = (16, 32, 48). over(col, row) is
+  // (200 - 40 row, 100, 30 + 50 col) at alpha 0, 128, 255, 64 by column.
+  // Placed at (3, 1) it covers x 3-5, y 1-3 with columns 0-2, rows 0-2:
+  //   column 0, alpha 0: unchanged 102030
+  //   column 1, alpha 128, s = (200 | 160 | 120, 100, 80):
+  //     R 16 + (128 x 184 | 144 | 104 >> 8) = 16 + 92 | 72 | 52 = 6C | 58 | 44,
+  //     G 32 + (128 x 68 >> 8) = 66 = 42, B 48 + (128 x 32 >> 8) = 64 = 40
+  //   column 2, alpha 255, s = (200 | 160 | 120, 100, 130):
+  //     R 16 + (255 x 184 | 144 | 104 >> 8) = 16 + 183 | 143 | 103 = C7 | 9F | 77,
+  //     G 32 + (255 x 68 >> 8) = 32 + 67 = 63, B 48 + (255 x 82 >> 8) = 48 + 81 = 81
+  // Placed at (-2, -2) it covers x 0-1, y 0-1 with columns 2-3, rows 2-3:
+  //   column 2, alpha 255, rows 2 | 3: R 16 + (255 x 104 | 64 >> 8) = 77 | 4F, G 63, B 81
+  //   column 3, alpha 64, s = (120 | 80, 100, 180): R 16 + (64 x 104 | 64 >> 8) = 2A | 20,
+  //     G 32 + (64 x 68 >> 8) = 49 = 31, B 48 + (64 x 132 >> 8) = 81 = 51
+  const uint32_t layer[4][6] = {
+      {0x776381, 0x2A3151, 0x102030, 0x102030, 0x102030, 0x102030},
+      {0x4F6381, 0x203151, 0x102030, 0x102030, 0x6C4240, 0xC76381},
+      {0x102030, 0x102030, 0x102030, 0x102030, 0x584240, 0x9F6381},
+      {0x102030, 0x102030, 0x102030, 0x102030, 0x444240, 0x776381},
+  };
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 6; ++x) {
       EXPECT_TRUE(same(s.at(100 + x, 100 + y), layer[y][x])) << x << "," << y;
@@ -419,69 +412,23 @@ TEST_F(SceneE2eTest, AnimationFramesFollowTheClockLoopsAndEndMarker) {
 // ---------------------------------------------------------------------------------------
 // Screenshots
 
-struct Image {
-  int width, height;
-  std::vector<uint32_t> pixels;
-  uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-// c0 + floor((c1 - c0) f / 256) on each byte.
-uint32_t lerp(uint32_t p0, uint32_t p1, uint32_t f) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int c0 = int(p0 >> shift) & 0xFF, c1 = int(p1 >> shift) & 0xFF;
-    const int v = c0 + int(std::floor((c1 - c0) * double(f) / 256));
-    out |= uint32_t(v) << shift;
-  }
-  return out;
-}
-
-// Bilinear scaling in 16.16 fixed point with steps of size x 65535 / destination size.
-Image scale(const Image& from, int width, int height) {
-  Image to{width, height, {}};
-  const uint64_t stepX = uint64_t(from.width) * 65535 / uint64_t(width);
-  const uint64_t stepY = uint64_t(from.height) * 65535 / uint64_t(height);
-  auto row = [&](int y, int x) {
-    const uint64_t p = uint64_t(x) * stepX;
-    const int i = std::min(int(p >> 16), from.width - 1);
-    return lerp(from.at(i, y), from.at(std::min(i + 1, from.width - 1), y), (p >> 8) & 0xFF);
-  };
-  for (int y = 0; y < height; ++y) {
-    const uint64_t p = uint64_t(y) * stepY;
-    const int j = std::min(int(p >> 16), from.height - 1);
-    for (int x = 0; x < width; ++x) {
-      to.pixels.push_back(
-          lerp(row(j, x), row(std::min(j + 1, from.height - 1), x), (p >> 8) & 0xFF));
-    }
-  }
-  return to;
-}
-
-// Halved while a target dimension is below half the source's, then scaled.
-Image thumbnail(Image from, int width, int height) {
-  while (width < from.width / 2 || height < from.height / 2) {
-    from = scale(from, std::max(1, from.width / 2), std::max(1, from.height / 2));
-  }
-  return scale(from, width, height);
-}
-
 TEST_F(SceneE2eTest, SavessScalesTheCaptureIntoTheSaveFolder) {
-  // Saves go to <data home>/saves (application data folder).
-  screenSize(320, 240, "SAVEPATH=saves\nSAVEPATH_CSIDL=26\n");
-  // Four uniform quadrants below a 10-row strip whose pixels all differ.
-  const uint32_t quadrant[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
-  writePng(gamePath("pic.png"), 320, 240, kSurfaceRgb32, [&](int x, int y) -> uint32_t {
-    if (y < 10) return 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y * 20) << 8 | (x >> 1);
-    return quadrant[(y >= 120) * 2 + (x >= 160)];
-  });
+  // Saves go to <data home>/saves (application data folder). A 4 x 2 screen keeps every
+  // thumbnail small enough to work out by hand.
+  screenSize(4, 2, "SAVEPATH=saves\nSAVEPATH_CSIDL=26\n");
+  // Red varies, rising and falling along both axes; green 80 and blue 40 stay.
+  const int red[2][4] = {{10, 20, 200, 100}, {50, 0, 0, 250}};
+  writePng(gamePath("pic.png"), 4, 2, kSurfaceRgb32,
+           [&](int x, int y) -> uint32_t { return 0xFF008040u | uint32_t(red[y][x]) << 16; });
   game_.write("main.iet",
               "[savess file=early]\n"
               "[lyc id=pic file=pic]\n[flip]\n" +
                   hold("pic", 0, 100) +
                   "[takess]\n"
                   "[savess file=full]\n"
-                  "[savess width=160 height=120 file=half.png]\n"
-                  "[savess width=80 height=60 file=thumb.dat]\n"
+                  "[savess width=3 height=2 file=three.png]\n"
+                  "[savess width=2 height=1 file=wide.png]\n"
+                  "[savess width=1 height=2 file=tall.dat]\n"
                   "[savess width=0 file=zero]\n"
                   "[savess height=-5 file=negative]\n"
                   "[savess file=../outside]\n"
@@ -490,47 +437,62 @@ TEST_F(SceneE2eTest, SavessScalesTheCaptureIntoTheSaveFolder) {
   const std::string bad = "不正なパラメータです。";
   EXPECT_EQ(log(), logLine(1, "savess", {{"file", "early"}},
                            "takessタグを実行せずにsavessタグが実行されました。") +
-                       logLine(9, "savess", {{"width", "0"}, {"file", "zero"}}, bad) +
-                       logLine(10, "savess", {{"height", "-5"}, {"file", "negative"}}, bad) +
-                       logLine(11, "savess", {{"file", "../outside"}}, bad));
+                       logLine(10, "savess", {{"width", "0"}, {"file", "zero"}}, bad) +
+                       logLine(11, "savess", {{"height", "-5"}, {"file", "negative"}}, bad) +
+                       logLine(12, "savess", {{"file", "../outside"}}, bad));
   const fs::path saves = out_.path() / "saves";
-  for (const char* name : {"early.png", "zero.png", "negative.png", "half.png.png"}) {
+  for (const char* name : {"early.png", "zero.png", "negative.png", "three.png.png"}) {
     EXPECT_FALSE(fs::exists(saves / name)) << name;
   }
   EXPECT_FALSE(fs::exists(out_.path() / "outside.png"));
-
   const Shot screen(shot("screen.png"));
   ASSERT_TRUE(screen.ok());
-  Image captured{320, 240, {}};
-  for (int y = 0; y < 240; ++y) {
-    for (int x = 0; x < 320; ++x) captured.pixels.push_back(screen.pixel(x, y));
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(screen.at(x, y).r, red[y][x]) << x << "," << y;
   }
+
+  // The scaler samples at x * step, step = size x 65535 / target size in 16.16 fixed point,
+  // and mixes neighbours by the fraction's top byte f: a + floor((b - a) f / 256), per
+  // channel, first along rows, then between rows. A target below half the source in either
+  // direction first halves the source the same way. At f = 255 the mix is b - 1 where b > a,
+  // else b.
   struct Saved {
     const char* file;
     int width, height;
+    std::vector<std::vector<int>> red;
   };
-  // Absent sizes are the screen's; thumb.dat keeps its own extension.
-  for (const Saved& saved :
-       {Saved{"full.png", 320, 240}, Saved{"half.png", 160, 120}, Saved{"thumb.dat", 80, 60}}) {
-    SCOPED_TRACE(saved.file);
-    const Shot t(saves / saved.file);
+  const Saved saved[] = {
+      // Absent sizes are the screen's. Step 65535 on both axes: x 0 is source 0, x 1-3 mix
+      // source x - 1 and x at f = 255; row 1 mixes the rows at f = 255.
+      //   row 0: 10, (10 -> 20) 19, (20 -> 200) 199, (200 -> 100) 100
+      //   source row 1 the same way: 50, (50 -> 0) 0, (0 -> 0) 0, (0 -> 250) 249
+      //   row 1: (10 -> 50) 49, (19 -> 0) 0, (199 -> 0) 0, (100 -> 249) 248
+      {"full.png", 4, 2, {{10, 19, 199, 100}, {49, 0, 0, 248}}},
+      // Step x 4 x 65535 / 3 = 87380: x 1 at 87380 is source 1, f = 85; x 2 at 174760 is
+      // source 2, f = 170.
+      //   row 0: 10, 20 + floor(180 x 85 / 256) = 79, 200 + floor(-100 x 170 / 256) = 133
+      //   source row 1: 50, 0 + 0 = 0, 0 + floor(250 x 170 / 256) = 166
+      //   row 1 at f = 255: (10 -> 50) 49, (79 -> 0) 0, (133 -> 166) 165
+      {"three.png", 3, 2, {{10, 79, 133}, {49, 0, 165}}},
+      // Step x 131070: x 1 is source 1, f = 255, (20 -> 200) 199; one row: row 0.
+      {"wide.png", 2, 1, {{10, 199}}},
+      // 1 < 4 / 2: first halved to 2 x 1 (10, 199 as above); then step y 32767 puts both
+      // rows on that single row: 10, 10 (without the halving row 1 would be 49).
+      {"tall.dat", 1, 2, {{10}, {10}}},
+  };
+  for (const Saved& expected : saved) {
+    SCOPED_TRACE(expected.file);
+    const Shot t(saves / expected.file);
     ASSERT_TRUE(t.ok());
-    ASSERT_EQ(t.width(), saved.width);
-    ASSERT_EQ(t.height(), saved.height);
-    const Image expected = thumbnail(captured, saved.width, saved.height);
-    int differing = 0;
-    for (int y = 0; y < saved.height; ++y) {
-      for (int x = 0; x < saved.width; ++x) {
-        differing += rgbOf(t.pixel(x, y)) != rgbOf(expected.at(x, y));
+    ASSERT_EQ(t.width(), expected.width);
+    ASSERT_EQ(t.height(), expected.height);
+    for (int y = 0; y < expected.height; ++y) {
+      for (int x = 0; x < expected.width; ++x) {
+        EXPECT_TRUE(
+            same(t.at(x, y), 0x008040u | uint32_t(expected.red[size_t(y)][size_t(x)]) << 16))
+            << x << "," << y;
       }
     }
-    EXPECT_EQ(differing, 0);
-    // Inside each quadrant its own colour.
-    const int w = saved.width, h = saved.height;
-    EXPECT_TRUE(same(t.at(w / 4, h * 3 / 8), rgbOf(quadrant[0])));
-    EXPECT_TRUE(same(t.at(w * 3 / 4, h * 3 / 8), rgbOf(quadrant[1])));
-    EXPECT_TRUE(same(t.at(w / 4, h * 3 / 4), rgbOf(quadrant[2])));
-    EXPECT_TRUE(same(t.at(w * 3 / 4, h * 3 / 4), rgbOf(quadrant[3])));
   }
 }
 
