@@ -85,6 +85,21 @@ TEST(HeadlessPlatform, ScriptedEventsArriveInTheirFrame) {
   EXPECT_EQ(drain(*p), (std::vector<EventType>{EventType::KeyUp, EventType::Quit}));
 }
 
+TEST(HeadlessPlatform, InputIsLeftUntilTheLastScriptedEventIsPolled) {
+  auto p = headless("0 move 3 4\n2 key 13\n");
+  ASSERT_TRUE(p);
+  auto& platform = static_cast<HeadlessPlatform&>(*p);
+  // Frame 1 has nothing, yet the key of frame 2 and its release in frame 3 are to come.
+  const bool leftAfterPolling[] = {true, true, true, false};
+  for (const bool left : leftAfterPolling) {
+    EXPECT_TRUE(platform.inputLeft()) << p->frameIndex();  // this frame's events, unpolled
+    drain(*p);
+    EXPECT_EQ(platform.inputLeft(), left) << p->frameIndex();
+    p->endFrame();
+  }
+  EXPECT_FALSE(static_cast<HeadlessPlatform&>(*headless("")).inputLeft());
+}
+
 TEST(HeadlessPlatform, MalformedOrMissingScriptFailsCreation) {
   auto path = tempFile("bad_script.txt");
   std::ofstream(path) << "0 move 1 2\n1 fly\n";
