@@ -7,6 +7,7 @@
 #include "pack/pack_registry.h"
 #include "pack_test_support.h"
 #include "stream/serializer.h"
+#include "support/temp_folder.h"
 
 namespace velmora {
 namespace {
@@ -30,20 +31,21 @@ std::shared_ptr<CPackFile::CPackFileInfo> loadFresh(const std::string& path) {
   return CPackFile().loadPack(path, true);
 }
 
-// Writes the damaged bytes as bad.pfs and checks every entry the archive then offers: it
+// Writes the damaged bytes to path and checks every entry the archive then offers: it
 // lies inside the file, reads exactly its stored bytes raw, and reads the undamaged
 // content when its description, key and bytes are the undamaged archive's. A truncated
 // archive changes no byte, so each entry it offers must be one of the originals, whole.
-void expectOnlyHeldBytes(const std::string& bytes, const CPackFile::CPackFileInfo& reference,
+void expectOnlyHeldBytes(const std::string& path, const std::string& bytes,
+                         const CPackFile::CPackFileInfo& reference,
                          const std::map<std::string, std::string>& contents, std::size_t damagedAt,
                          bool truncated) {
-  writeBytes("bad.pfs", bytes);
-  const auto pack = loadFresh("bad.pfs");
+  writeBytes(path, bytes);
+  const auto pack = loadFresh(path);
   if (!pack) return;
   CPackFile file;
   for (const auto& [name, entry] : pack->entries) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(entry.name, "bad.pfs");
+    ASSERT_EQ(entry.name, path);
     ASSERT_GE(entry.offset, 0);
     ASSERT_GE(entry.size, 0);
     ASSERT_LE(std::size_t(entry.offset) + std::size_t(entry.size), bytes.size());
@@ -70,12 +72,16 @@ void expectOnlyHeldBytes(const std::string& bytes, const CPackFile::CPackFileInf
 TEST_F(PackTest, FlippedAndTruncatedArchivesGiveOnlyTheBytesTheyHold) {
   const std::map<std::string, std::string> entries = {
       {"a", "alpha"}, {"dir\\b", "bravo bytes"}, {"c", ""}};
+  // A folder of this process: runs of this test from other build folders share the
+  // fixture's folder.
+  const test::TempFolder scratch;
+  const std::string goodPath = scratch.str() + "/good.pfs", badPath = scratch.str() + "/bad.pfs";
   for (int version = 0; version <= 9; ++version) {
     SCOPED_TRACE("version " + std::to_string(version));
-    writeArchive("good.pfs", version, entries);
-    const std::string good = fileBytes("good.pfs");
-    writeBytes("bad.pfs", good);
-    const auto reference = loadFresh("bad.pfs");
+    writeArchive(goodPath, version, entries);
+    const std::string good = fileBytes(goodPath);
+    writeBytes(badPath, good);
+    const auto reference = loadFresh(badPath);
     ASSERT_TRUE(reference);
     ASSERT_EQ(reference->entries.size(), entries.size());
     // Version 0 records are mostly name padding; a stride keeps the loop short.
@@ -85,10 +91,10 @@ TEST_F(PackTest, FlippedAndTruncatedArchivesGiveOnlyTheBytesTheyHold) {
       for (uint8_t mask : {0x01, 0xff}) {
         std::string bad = good;
         bad[at] = static_cast<char>(bad[at] ^ mask);
-        expectOnlyHeldBytes(bad, *reference, entries, at, false);
+        expectOnlyHeldBytes(badPath, bad, *reference, entries, at, false);
         if (HasFatalFailure()) return;
       }
-      expectOnlyHeldBytes(good.substr(0, at), *reference, entries, at, true);
+      expectOnlyHeldBytes(badPath, good.substr(0, at), *reference, entries, at, true);
       if (HasFatalFailure()) return;
     }
   }
