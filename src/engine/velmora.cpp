@@ -6,6 +6,7 @@
 
 #include "config/dynamic_variables.h"
 #include "engine/engine_tags.h"
+#include "engine/font_operation.h"
 #include "engine/tag_text.h"
 #include "file/file.h"
 #include "file/process_state.h"
@@ -54,6 +55,7 @@ void CVelmora::registerBuiltinTags() {
   registerAnimeTags(*this, layerTagState_);
   registerTweenTags(*this, layerTagState_);
   registerLayerInfoOperation(*this);
+  registerFontOperation(*this);
 }
 
 void CVelmora::registerTag(const std::string& name, TagHandler handler) {
