@@ -5,7 +5,7 @@
 
 #include "pack/pack_index.h"
 #include "pack/pack_registry.h"
-#include "pack_test_support.h"
+#include "pack/pack_test_support.h"
 #include "stream/serializer.h"
 #include "support/temp_folder.h"
 

@@ -4,7 +4,7 @@
 #include "pack/pack_registry.h"
 #include "pack/velmora_pack_file.h"
 #include "file/process_state.h"
-#include "pack_test_support.h"
+#include "pack/pack_test_support.h"
 
 namespace velmora {
 namespace {

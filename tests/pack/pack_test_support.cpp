@@ -1,4 +1,4 @@
-#include "pack_test_support.h"
+#include "pack/pack_test_support.h"
 
 #include <fstream>
 #include <random>
@@ -13,11 +13,8 @@ namespace velmora {
 namespace fs = std::filesystem;
 
 void PackTest::SetUp() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  dir_ = fs::temp_directory_path() /
-         (std::string("velmora_pack_") + info->test_suite_name() + "_" + info->name());
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
+  folder_ = std::make_unique<test::TempFolder>();
+  dir_ = folder_->path();
   previous_ = fs::current_path();
   fs::current_path(dir_);
   setPackPath("root.pfs");
@@ -27,7 +24,7 @@ void PackTest::SetUp() {
 
 void PackTest::TearDown() {
   fs::current_path(previous_);
-  fs::remove_all(dir_);
+  folder_.reset();
   setPackPath("");
   clearPackCache();
   clearHostPathCache();

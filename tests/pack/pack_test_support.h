@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "pack/pack_file.h"
+#include "support/temp_folder.h"
 
 namespace velmora {
 
@@ -25,6 +27,8 @@ class PackTest : public ::testing::Test {
   static std::string readAll(CFile& file, int32_t step = 1 << 16);
   static std::string fileBytes(const std::filesystem::path& path);
 
+  // A fresh folder per test and process, so parallel runs never share one.
+  std::unique_ptr<test::TempFolder> folder_;
   std::filesystem::path dir_;
   std::filesystem::path previous_;
 };

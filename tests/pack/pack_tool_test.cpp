@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "pack_test_support.h"
+#include "pack/pack_test_support.h"
 
 namespace velmora {
 namespace {
