@@ -8,9 +8,9 @@
 
 #include "config/ini.h"
 #include "file/encoding.h"
+#include "file/process_state.h"
 #include "pack/pack_registry.h"
 #include "pack/velmora_pack_file.h"
-#include "file/process_state.h"
 #include "script/compiled_scenario.h"
 #include "script/scenario_dump.h"
 #include "script/scenario_store.h"

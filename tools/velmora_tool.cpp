@@ -16,7 +16,8 @@ struct CToolCommand {
 };
 
 constexpr CToolCommand kCommands[] = {
-    {"pack", "pack [-v VERSION] OUT.pfs DIR   archive every file below DIR (version 0-9, default 8)",
+    {"pack",
+     "pack [-v VERSION] OUT.pfs DIR   archive every file below DIR (version 0-9, default 8)",
      velmora::tool::packCommand},
     {"ls", "ls ARCHIVE                      list entries: path, offset, size (and patch source)",
      velmora::tool::lsCommand},

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "file/host_path.h"
+#include "file/process_state.h"
 #include "pack/pack_registry.h"
 #include "pack/pack_writer.h"
-#include "file/process_state.h"
 
 namespace velmora {
 namespace {
@@ -32,7 +32,9 @@ const fs::path& benchFolder() {
   return folder;
 }
 
-std::string entryName(int i) { return "image\\chapter" + std::to_string(i % 50) + "\\cg" + std::to_string(i) + ".png"; }
+std::string entryName(int i) {
+  return "image\\chapter" + std::to_string(i % 50) + "\\cg" + std::to_string(i) + ".png";
+}
 
 void makeIndexArchive(const std::string& path, int version) {
   benchFolder();
@@ -93,7 +95,8 @@ void makeBigArchive(const std::string& path, int version) {
   benchFolder();
   if (fs::exists(path)) return;
   std::string bytes(static_cast<std::size_t>(kBigSize), '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 24);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(i * 2654435761u >> 24);
   CPackWriter writer;
   writer.addData("movie\\op.mja", std::move(bytes));
   writer.write(path, version, nullptr);

@@ -6,8 +6,8 @@
 #include <deque>
 #include <string>
 
-#include "stream/serializable.h"
 #include "script/script_block.h"
+#include "stream/serializable.h"
 
 namespace velmora {
 

@@ -36,8 +36,8 @@ std::string sjisToUtf8(std::string_view text);
 // Trail bytes that follow byte b in one character of the given file-name charset.
 int leadExtra(unsigned char b, int charset);
 std::size_t countCharacters(std::string_view text, int charset);
-std::string replaceAll(std::string_view text, std::string_view search,
-                       std::string_view replacement, int charset);
+std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement,
+                       int charset);
 // ASCII letters upper-cased; bytes of multibyte characters are left alone.
 std::string toUpperMultibyte(std::string_view text, int charset);
 

@@ -158,7 +158,9 @@ int32_t CPackFile::seek(int32_t offset, int origin) {
   const int64_t start = entry_.offset;
   int64_t target = 0;
   switch (origin) {
-    case 0: target = start + offset; break;
+    case 0:
+      target = start + offset;
+      break;
     case 1: {
       const int32_t current = CFile::tell();
       if (current < 0) return -1;
@@ -166,8 +168,11 @@ int32_t CPackFile::seek(int32_t offset, int origin) {
       if (target < start || target > start + entry_.size) return 0;
       break;
     }
-    case 2: target = start + entry_.size + offset; break;
-    default: return -1;
+    case 2:
+      target = start + entry_.size + offset;
+      break;
+    default:
+      return -1;
   }
   if (target < 0 || target > INT32_MAX) return -1;
   return CFile::seek(static_cast<int32_t>(target), 0);

@@ -15,9 +15,13 @@ inline constexpr int32_t kPackRecordSize = 268;
 inline constexpr int32_t kPackRecordNameSize = 260;
 
 // Versions whose index block is XOR-scrambled with the index key.
-constexpr bool packIndexScrambled(int version) { return version == 3 || version == 5 || version == 7 || version == 9; }
+constexpr bool packIndexScrambled(int version) {
+  return version == 3 || version == 5 || version == 7 || version == 9;
+}
 // Versions whose entry data is scrambled with the SHA-1 data key.
-constexpr bool packDataScrambled(int version) { return version == 4 || version == 5 || version == 8 || version == 9; }
+constexpr bool packDataScrambled(int version) {
+  return version == 4 || version == 5 || version == 8 || version == 9;
+}
 // Serialisation stream format of the index block (versions 1-9).
 constexpr int packStreamFormat(int version) { return version <= 5 ? 1 : 0; }
 

@@ -14,8 +14,8 @@ bool CVelmoraPackFile::open(const std::string& path) {
   if (path.empty() || path[0] != ':') return openGameFile(path);
   close();
   const std::size_t separator = path.find_first_of("\\/", 1);
-  const std::string name = path.substr(1, separator == std::string::npos ? std::string::npos
-                                                                          : separator - 1);
+  const std::string name =
+      path.substr(1, separator == std::string::npos ? std::string::npos : separator - 1);
   if (name.empty()) return true;
   std::string prefix;
   {

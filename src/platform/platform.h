@@ -176,8 +176,8 @@ struct FontFace {
 bool findFontFace(const std::string& family, bool bold, bool italic, FontFace& face);
 // fontconfig's best match for a family that may not be installed, preferring fonts that
 // cover `language` ("ja"); true when no font at all can be found.
-bool matchFontFace(const std::string& family, const std::string& language, bool bold,
-                   bool italic, FontFace& face);
+bool matchFontFace(const std::string& family, const std::string& language, bool bold, bool italic,
+                   FontFace& face);
 // Environment variable, or nullopt.
 std::optional<std::string> environment(const char* name);
 

@@ -34,8 +34,8 @@ int32_t CComposition::maskKind(const CompositionInput& in) {
 }
 
 int32_t CComposition::passIndex(const CompositionInput& in) {
-  return group(in.layerMode, in.targetHasAlpha) * 24 + maskKind(in) * 8 +
-         (in.negative ? 4 : 0) + (in.grayscale ? 2 : 0) + (in.colorMultiply != 0 ? 1 : 0);
+  return group(in.layerMode, in.targetHasAlpha) * 24 + maskKind(in) * 8 + (in.negative ? 4 : 0) +
+         (in.grayscale ? 2 : 0) + (in.colorMultiply != 0 ? 1 : 0);
 }
 
 CompositionColor CComposition::shade(const CompositionInput& in, CompositionColor f, float m,

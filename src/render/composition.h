@@ -35,8 +35,8 @@ class CComposition final {
                                 const CompositionColor& b);
   // The colour left in the target: the fixed-function blend for groups 0..2, else the
   // shader output itself.
-  static CompositionColor compose(const CompositionInput& in, const CompositionColor& f,
-                                  float m, const CompositionColor& d);
+  static CompositionColor compose(const CompositionInput& in, const CompositionColor& f, float m,
+                                  const CompositionColor& d);
 };
 
 }  // namespace velmora

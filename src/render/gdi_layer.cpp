@@ -161,7 +161,8 @@ void CGdiLayer::rebuild(const CMatrix2D& world) {
 
   // Bounding box of the transformed corners, as pixel centres, clipped to the target.
   float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-  const float corners[4][2] = {{0, 0}, {static_cast<float>(cw), 0},
+  const float corners[4][2] = {{0, 0},
+                               {static_cast<float>(cw), 0},
                                {static_cast<float>(cw), static_cast<float>(ch)},
                                {0, static_cast<float>(ch)}};
   for (const auto& corner : corners) {

@@ -71,8 +71,8 @@ std::shared_ptr<ISurface> CGdiRenderer::createSurface() { return std::make_share
 
 void CGdiRenderer::present() {
   if (!window_ || !hasBuffer()) return;
-  window_->presentFrame(reinterpret_cast<const uint32_t*>(getRowConst(0)), getWidth(),
-                        getHeight(), getAllocatedWidth());
+  window_->presentFrame(reinterpret_cast<const uint32_t*>(getRowConst(0)), getWidth(), getHeight(),
+                        getAllocatedWidth());
 }
 
 bool CGdiRenderer::presentRect(int32_t left, int32_t top, int32_t width, int32_t height) {

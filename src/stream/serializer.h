@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "stream/memory.h"
 #include "stream/binary_stream.h"
+#include "stream/memory.h"
 #include "stream/serializable.h"
 
 namespace velmora {

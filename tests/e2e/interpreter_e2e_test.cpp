@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_folder.h"
 #include "file/encoding.h"
+#include "support/temp_folder.h"
 
 namespace velmora {
 namespace {

@@ -15,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_folder.h"
 #include "image/png.h"
 #include "render/memory_surface.h"
+#include "support/temp_folder.h"
 
 namespace velmora::test {
 

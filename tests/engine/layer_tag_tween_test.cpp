@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "display/display_object.h"
-#include "engine/tween_tags/tween_commands.h"
 #include "display/tween/tween_registry.h"
+#include "engine/tween_tags/tween_commands.h"
 #include "script/script_block.h"
 
 namespace velmora {

@@ -1,14 +1,14 @@
 // The layer, transition, animation and tween tags on an engine with an off-screen screen.
 #include <filesystem>
 
-#include "support/temp_folder.h"
 #include "display/layer.h"
-#include "engine/layer_tags/layer_tag_messages.h"
 #include "display/surface.h"
 #include "display/tween/tween_registry.h"
 #include "display/velmora_layer.h"
 #include "engine/engine_fixture.h"
+#include "engine/layer_tags/layer_tag_messages.h"
 #include "stage/screen.h"
+#include "support/temp_folder.h"
 
 namespace velmora::test {
 namespace {

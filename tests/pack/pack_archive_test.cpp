@@ -4,9 +4,9 @@
 
 #include "pack/pack_index.h"
 #include "pack/pack_registry.h"
+#include "pack/pack_test_support.h"
 #include "pack/pack_writer.h"
 #include "pack/velmora_pack_file.h"
-#include "pack/pack_test_support.h"
 
 namespace velmora {
 namespace {

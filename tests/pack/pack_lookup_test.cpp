@@ -1,10 +1,10 @@
 // Which file a path opens: loose files, the root pack, archives named by a prefix,
 // magic names and the missing-path cache.
 
-#include "pack/pack_registry.h"
-#include "pack/velmora_pack_file.h"
 #include "file/process_state.h"
+#include "pack/pack_registry.h"
 #include "pack/pack_test_support.h"
+#include "pack/velmora_pack_file.h"
 
 namespace velmora {
 namespace {

@@ -4,9 +4,9 @@
 #include <random>
 
 #include "file/host_path.h"
+#include "file/process_state.h"
 #include "pack/pack_registry.h"
 #include "pack/pack_writer.h"
-#include "file/process_state.h"
 
 namespace velmora {
 

@@ -98,10 +98,10 @@ TEST_F(SoftwareRendererTest, BilinearScalingBlendsNeighboursAndClampsAtEdges) {
   l->setXScale(2);
   l->draw(CMatrix2D(), 1.0f);
   // Centres map to source x 0.25, 0.75, 1.25, 1.75; samples at -0.25, 0.25, 0.75, 1.25.
-  EXPECT_EQ(at(0, 0), 0u);        // clamped to the first pixel
-  EXPECT_EQ(at(1, 0), 50u);       // 0.25 of the way: 200 * 64 / 256
-  EXPECT_EQ(at(2, 0), 150u);      // 0.75
-  EXPECT_EQ(at(3, 0), 200u);      // clamped to the last pixel
+  EXPECT_EQ(at(0, 0), 0u);    // clamped to the first pixel
+  EXPECT_EQ(at(1, 0), 50u);   // 0.25 of the way: 200 * 64 / 256
+  EXPECT_EQ(at(2, 0), 150u);  // 0.75
+  EXPECT_EQ(at(3, 0), 200u);  // clamped to the last pixel
 }
 
 TEST_F(SoftwareRendererTest, ClipRectangleDrawsOnlyThatPart) {
@@ -151,8 +151,8 @@ TEST_F(SoftwareRendererTest, MasksScaleTheSourceAlpha) {
 
 TEST_F(SoftwareRendererTest, ColourAdjustmentsApplyNegativeThenGreyThenMultiply) {
   auto l = layer(image(1, 1, kSurfaceRgb32, {0xFF0000FFu}));  // pure blue
-  l->setNegative(true);    // -> (255, 255, 0)
-  l->setGrayscale(true);   // -> 0.298912 x 255 + 0.586611 x 255 = 225.7 -> 226
+  l->setNegative(true);                                       // -> (255, 255, 0)
+  l->setGrayscale(true);  // -> 0.298912 x 255 + 0.586611 x 255 = 225.7 -> 226
   l->setColorMultiply(0xFF80FF40u);
   l->draw(CMatrix2D(), 1.0f);
   // 226 x 129 >> 8 = 113, 226 x 256 >> 8 = 226, 226 x 65 >> 8 = 57.

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "stream/serializer.h"
 #include "script/compiled_scenario.h"
 #include "script/scenario_dump.h"
 #include "script/velmora_parser.h"
+#include "stream/serializer.h"
 
 namespace velmora {
 namespace {

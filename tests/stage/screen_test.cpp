@@ -7,9 +7,9 @@
 #include "config/dynamic_variables.h"
 #include "display/velmora_layer.h"
 #include "render/gdi_renderer.h"
+#include "render/memory_surface.h"
 #include "stage/screen.h"
 #include "stage/screenshot.h"
-#include "render/memory_surface.h"
 
 namespace velmora {
 namespace {
@@ -38,8 +38,8 @@ TEST_F(ScreenTest, FitWithBarsAndWithSideCut) {
     bool bars;
   } cases[] = {
       {800, 600, 800, 600, false, 1.0f, 0.0f, 0.0f, false},
-      {1000, 600, 800, 600, false, 1.0f, 100.0f, 0.0f, true},   // bars left and right
-      {800, 800, 800, 600, false, 1.0f, 0.0f, 100.0f, true},    // bars above and below
+      {1000, 600, 800, 600, false, 1.0f, 100.0f, 0.0f, true},  // bars left and right
+      {800, 800, 800, 600, false, 1.0f, 0.0f, 100.0f, true},   // bars above and below
       {1600, 1000, 800, 600, false, 1.6666666f, 133.33333f, 0.0f, true},
       {1000, 600, 800, 600, true, 1.25f, 0.0f, -75.0f, false},  // cropped top and bottom
   };
@@ -67,7 +67,8 @@ TEST_F(ScreenTest, SideBarsAreDrawnOpaqueBlack) {
   white->create(8, 4, 1, false);
   white->fill(0xFFFFFFFFu);
   layer->setSurface(white);
-  screen->getRootLayer()->setChild("bg", CVelmoraLayer::createLayerHolder(screen->getRenderer(), layer));
+  screen->getRootLayer()->setChild("bg",
+                                   CVelmoraLayer::createLayerHolder(screen->getRenderer(), layer));
   screen->getRootLayer()->flip();
   screen->drawFrame();
   EXPECT_EQ(back.getPixel(TPoint<int>(0, 0)), 0xFF000000u);

@@ -12,8 +12,8 @@
 #include "file/file.h"
 #include "image/png.h"
 #include "render/gdi_renderer.h"
-#include "stage/screen.h"
 #include "render/memory_surface.h"
+#include "stage/screen.h"
 #include "stage/thumbnail_scaler.h"
 
 namespace velmora {

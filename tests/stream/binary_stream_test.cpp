@@ -14,7 +14,8 @@ TEST(BinaryStream, ChunksDoubleFromTheChunkSizeAndFlattenInOrder) {
   std::iota(bytes.begin(), bytes.end(), 0);
   // Written in odd pieces so copies straddle chunk boundaries.
   for (std::size_t at = 0; at < bytes.size(); at += 7) {
-    stream.write(bytes.data() + at, static_cast<int32_t>(std::min<std::size_t>(7, bytes.size() - at)));
+    stream.write(bytes.data() + at,
+                 static_cast<int32_t>(std::min<std::size_t>(7, bytes.size() - at)));
   }
   ASSERT_EQ(stream.chunkCount(), 3u);
   EXPECT_EQ(stream.chunkLength(0), 1024);

@@ -2,11 +2,11 @@
 
 #include "display/display_renderer.h"
 #include "display/layer.h"
+#include "display/surface.h"
+#include "display/velmora_layer.h"
 #include "engine/layer_tags/layer_tag_history.h"
 #include "engine/layer_tags/layer_tag_messages.h"
 #include "engine/layer_tags/layer_tree_edit.h"
-#include "display/surface.h"
-#include "display/velmora_layer.h"
 #include "script/script_block.h"
 
 namespace velmora {

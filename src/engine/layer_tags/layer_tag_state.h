@@ -9,8 +9,8 @@
 
 #include "engine/layer_tags/layer_tag_history.h"
 #include "engine/tween_tags/tween_commands.h"
-#include "stage/transition.h"
 #include "script/script_block.h"
+#include "stage/transition.h"
 
 namespace velmora {
 

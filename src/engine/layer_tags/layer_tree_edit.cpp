@@ -1,7 +1,7 @@
 #include "engine/layer_tags/layer_tree_edit.h"
 
-#include "engine/layer_tags/layer_tag_history.h"
 #include "display/velmora_layer.h"
+#include "engine/layer_tags/layer_tag_history.h"
 
 namespace velmora {
 

@@ -1,10 +1,10 @@
 // flip, trans, takess and savess over the screen's transition, and the wait state 2 that
 // lasts while a transition runs.
 #include "config/dynamic_variables.h"
-#include "engine/layer_tags/layer_tag_messages.h"
-#include "engine/layer_tags/layer_tag_params.h"
 #include "display/tween/tween_registry.h"
 #include "engine/engine_tags.h"
+#include "engine/layer_tags/layer_tag_messages.h"
+#include "engine/layer_tags/layer_tag_params.h"
 #include "engine/layer_tags/layer_tag_state.h"
 #include "engine/tag_param.h"
 #include "engine/velmora.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/layer_tags/layer_tag_params.h"
 #include "display/tween/tween_queue.h"
 #include "display/tween/typed_tween.h"
+#include "engine/layer_tags/layer_tag_params.h"
 
 namespace velmora {
 

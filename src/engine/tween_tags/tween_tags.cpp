@@ -1,11 +1,11 @@
 // lytween, lytweendel, tweenset, /tweenset and scetween, and the per-frame advance of the
 // tween registry.
-#include "engine/layer_tags/layer_tag_messages.h"
-#include "engine/layer_tags/layer_tree_edit.h"
 #include "display/tween/tween_registry.h"
 #include "display/velmora_layer.h"
 #include "engine/engine_tags.h"
+#include "engine/layer_tags/layer_tag_messages.h"
 #include "engine/layer_tags/layer_tag_state.h"
+#include "engine/layer_tags/layer_tree_edit.h"
 #include "engine/tag_param.h"
 #include "engine/velmora.h"
 #include "stage/screen.h"
