@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "display/display_renderer.h"
 #include "display/surface.h"
 #include "file/process_state.h"
 #include "image/image_loaders.h"
 #include "image/png.h"
+#include "render/memory_surface.h"
 #include "support/temp_folder.h"
 #include "text/font/glyph_painter.h"
 
@@ -270,6 +272,62 @@ TEST(GlyphBlend, HandWorkedValues) {
     blendGlyphPixel(pixel, c.color, c.alpha);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(pixel[i], c.out[i]) << i;
   }
+}
+
+// A 2 x 2 bitmap painted in plain fill at offsets that hang past each edge of a 3 x 3 cell:
+// only the pixels over the cell are written.
+TEST(GlyphPainter, BitmapIsClippedToTheCell) {
+  const uint8_t coverage[4] = {10, 20, 30, 40};
+  const uint32_t T = 0x010203;
+  struct Case {
+    int x, y;
+    std::vector<uint32_t> pixels;
+  } cases[] = {
+      {-1, -1, {0x28000000 | T, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {2, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0x0A000000 | T}},
+      {2, -1, {0, 0, 0x1E000000 | T, 0, 0, 0, 0, 0, 0}},
+      {-1, 2, {0, 0, 0, 0, 0, 0, 0x14000000 | T, 0, 0}},
+      {3, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {0, -2, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> cell(9, 0);
+    FontGlyph glyph;
+    glyph.pixels = coverage;
+    glyph.offsetX = c.x;
+    glyph.offsetY = c.y;
+    glyph.width = glyph.height = 2;
+    glyph.bytesPerPixel = 1;
+    glyph.pitch = 2;
+    GlyphPaint paint;
+    paint.textColor = T;
+    paintGlyph(GlyphCell{reinterpret_cast<uint8_t*>(cell.data()), 12, 3, 3}, glyph, {}, paint);
+    EXPECT_EQ(cell, c.pixels) << c.x << "," << c.y;
+  }
+}
+
+// Pages from a renderer whose surfaces are not plain memory surfaces may hold anything after
+// create; the atlas clears them so that every cell starts transparent.
+TEST(FontAtlas, PagesOfOtherSurfacesAreCleared) {
+  class DirtySurface final : public CSurface {
+   public:
+    bool create(int32_t width, int32_t height, int32_t format, bool renderTarget) override {
+      if (CSurface::create(width, height, format, renderTarget)) return true;
+      fill(0xABABABAB);
+      return false;
+    }
+  };
+  class DirtyRenderer final : public IDisplayRenderer {
+   public:
+    void clear() override {}
+    std::shared_ptr<ISurface> getRenderTarget() const override { return nullptr; }
+    void setRenderTarget(std::shared_ptr<ISurface>) override {}
+    std::shared_ptr<ILayer> createLayer() override { return nullptr; }
+    std::shared_ptr<ISurface> createSurface() override { return std::make_shared<DirtySurface>(); }
+  };
+  CFontRenderer::CAtlas atlas(std::make_shared<DirtyRenderer>());
+  for (const TPoint<int> at : {TPoint<int>(0, 0), TPoint<int>(200, 300), TPoint<int>(511, 511)})
+    EXPECT_EQ(atlas.getPage()->getPixel(at), 0u);
 }
 
 TEST(FontAtlas, ShelvesAndPages) {

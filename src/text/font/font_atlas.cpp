@@ -1,6 +1,7 @@
 // CFontRenderer::CAtlas: shelves of glyph cells on 512 x 512 pages, one empty pixel
 // between cells and between shelves.
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 #include "display/display_renderer.h"
@@ -22,7 +23,9 @@ void CFontRenderer::CAtlas::newPage() {
   if (!page_) page_ = std::make_shared<CSurface>();
   page_->create(kPageWidth, kPageHeight, kSurfaceArgb32, false);
   page_->lock();
-  page_->clear();
+  // A memory surface comes zeroed from create (calloc); clearing it again would write the
+  // whole megabyte a second time and fault in all of its memory at once.
+  if (typeid(*page_) != typeid(CSurface)) page_->clear();
   addAtlasBytes(int64_t{kPageWidth} * kPageHeight * 4);
   penX_ = penY_ = 0;
 }

@@ -1,6 +1,8 @@
 #include "text/font/glyph_painter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace velmora {
@@ -24,14 +26,48 @@ bool hasBitmap(const FontGlyph& glyph) {
          glyph.width > 0 && glyph.height > 0;
 }
 
-// Calls f(cellX, cellY, column, row) for every bitmap pixel placed at (x, y) that lands
-// inside the cell.
+// Calls f(cell pixel, glyph pixel, count) for every row of the bitmap placed at (x, y), with
+// the part of the row that lands inside the cell. Clipping once per glyph keeps the per-pixel
+// loops free of bounds checks, so that they vectorise.
 template <typename F>
-void forBitmap(const GlyphCell& cell, const FontGlyph& glyph, int x, int y, F&& f) {
+void forBitmapRows(const GlyphCell& cell, const FontGlyph& glyph, int x, int y, F&& f) {
   if (!hasBitmap(glyph)) return;
-  for (int row = std::max(0, -y); row < glyph.height && y + row < cell.height; ++row)
-    for (int column = std::max(0, -x); column < glyph.width && x + column < cell.width; ++column)
-      f(x + column, y + row, column, row);
+  const int firstColumn = std::max(0, -x);
+  const int count = std::min(glyph.width, cell.width - x) - firstColumn;
+  if (count <= 0) return;
+  for (int row = std::max(0, -y); row < glyph.height && y + row < cell.height; ++row) {
+    f(cell.pixels + static_cast<std::ptrdiff_t>(y + row) * cell.pitch +
+          static_cast<std::ptrdiff_t>(x + firstColumn) * 4,
+      glyph.pixels + static_cast<std::ptrdiff_t>(row) * glyph.pitch +
+          static_cast<std::ptrdiff_t>(firstColumn) * glyph.bytesPerPixel,
+      count);
+  }
+}
+
+// count pixels become (color, alpha = coverage); coverage is every Stride-th byte. Whole
+// pixels are stored at once so that the compiler can vectorise the row.
+template <int Stride>
+void setCoverageRow(uint8_t* out, const uint8_t* coverage, int count, uint32_t color) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint32_t bgr = color & 0xFFFFFF;
+    for (int i = 0; i < count; ++i) {
+      const uint32_t pixel = bgr | static_cast<uint32_t>(coverage[i * Stride]) << 24;
+      std::memcpy(out + i * 4, &pixel, 4);
+    }
+  } else {
+    for (int i = 0; i < count; ++i) setPixel(out + i * 4, color, coverage[i * Stride]);
+  }
+}
+
+// The same for a glyph of either depth: coverage is the byte of 1-byte pixels and the alpha
+// byte of 4-byte ones.
+void setCoverageRow(uint8_t* out, const uint8_t* pixels, int count, uint32_t color,
+                    int bytesPerPixel) {
+  if (bytesPerPixel == 4) {
+    setCoverageRow<4>(out, pixels + 3, count, color);
+  } else {
+    setCoverageRow<1>(out, pixels, count, color);
+  }
 }
 
 uint8_t* at(const GlyphCell& cell, int x, int y) {
@@ -63,9 +99,10 @@ void forLines(const GlyphCell& cell, const GlyphLines& lines, const GlyphPaint& 
 void paintShadow(const GlyphCell& cell, const FontGlyph& glyph, const GlyphLines& lines,
                  const GlyphPaint& paint) {
   const int s = paint.outline ? 3 : 1;
-  forBitmap(cell, glyph, glyph.offsetX + s, glyph.offsetY + s, [&](int x, int y, int c, int r) {
-    setPixel(at(cell, x, y), paint.shadowColor, coverage(glyph, c, r));
-  });
+  forBitmapRows(cell, glyph, glyph.offsetX + s, glyph.offsetY + s,
+                [&](uint8_t* out, const uint8_t* in, int count) {
+                  setCoverageRow(out, in, count, paint.shadowColor, glyph.bytesPerPixel);
+                });
   forLines(cell, lines, paint, s, [&](int row) { fillRow(cell, row, paint.shadowColor); });
 }
 
@@ -110,24 +147,27 @@ void paintFill(const GlyphCell& cell, const FontGlyph& glyph, const GlyphLines& 
   const int h = paint.outline ? 1 : 0;
   const bool blend = paint.shadow || paint.outline;
   const bool color = glyph.bytesPerPixel == 4;
-  forBitmap(cell, glyph, glyph.offsetX + h, glyph.offsetY + h, [&](int x, int y, int c, int r) {
-    uint8_t* pixel = at(cell, x, y);
-    if (!color) {
-      const int alpha = coverage(glyph, c, r);
-      if (blend) {
-        blendGlyphPixel(pixel, paint.textColor, alpha);
-      } else {
-        setPixel(pixel, paint.textColor, alpha);
-      }
-      return;
-    }
-    const uint8_t* source = glyph.pixels + static_cast<std::ptrdiff_t>(r) * glyph.pitch + c * 4;
-    if (blend) {
-      blendGlyphPixel(pixel, source[0] | (source[1] << 8) | (source[2] << 16), source[3]);
-    } else {
-      std::copy_n(source, 4, pixel);
-    }
-  });
+  forBitmapRows(cell, glyph, glyph.offsetX + h, glyph.offsetY + h,
+                [&](uint8_t* out, const uint8_t* in, int count) {
+                  if (!blend) {
+                    if (color) {
+                      std::copy_n(in, static_cast<std::size_t>(count) * 4, out);
+                    } else {
+                      setCoverageRow<1>(out, in, count, paint.textColor);
+                    }
+                  } else {
+                    for (int i = 0; i < count; ++i) {
+                      if (color) {
+                        const uint8_t* source = in + i * 4;
+                        blendGlyphPixel(out + i * 4,
+                                        source[0] | (source[1] << 8) | (source[2] << 16),
+                                        source[3]);
+                      } else {
+                        blendGlyphPixel(out + i * 4, paint.textColor, in[i]);
+                      }
+                    }
+                  }
+                });
   forLines(cell, lines, paint, h, [&](int row) { fillRow(cell, row, paint.textColor); });
 }
 
