@@ -57,8 +57,9 @@ CFontRenderer::CClippedSurface CFontRenderer::renderGlyph(uint16_t code, uint32_
                                                           uint32_t shadowColor,
                                                           uint32_t outlineColor) {
   if (!currentFont_ || code == 0) return {};
-  CGlyphKey key{faceName_, textColor & 0xFFFFFF, shadowColor & 0xFFFFFF, outlineColor & 0xFFFFFF,
-                static_cast<uint32_t>(size_) << 16 | static_cast<uint32_t>(style_) << 24 | code};
+  const CGlyphKeyView key(
+      faceName_, textColor & 0xFFFFFF, shadowColor & 0xFFFFFF, outlineColor & 0xFFFFFF,
+      static_cast<uint32_t>(size_) << 16 | static_cast<uint32_t>(style_) << 24 | code);
   GlyphCache& cache = glyphCache();
   if (auto found = cache.find(key); found != cache.end()) return found->second;
 
@@ -92,7 +93,8 @@ CFontRenderer::CClippedSurface CFontRenderer::renderGlyph(uint16_t code, uint32_
     if (uint8_t* row = page.getRow(top); row != nullptr && width > 0 && height > 0)
       paintGlyph(GlyphCell{row + left * 4, page.getPitch(), width, height}, glyph, lines, paint);
   }
-  cache.emplace(std::move(key), cell);
+  cache.emplace(CGlyphKey{faceName_, key.textColor, key.shadowColor, key.outlineColor, key.word},
+                cell);
   return cell;
 }
 

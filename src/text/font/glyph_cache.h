@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "text/font/font_renderer.h"
@@ -23,16 +24,43 @@ struct CGlyphKey {
   bool operator==(const CGlyphKey&) const = default;
 };
 
+// A key that borrows its face name, so that looking a glyph up copies no string.
+struct CGlyphKeyView {
+  std::string_view face;
+  uint32_t textColor = 0;
+  uint32_t shadowColor = 0;
+  uint32_t outlineColor = 0;
+  uint32_t word = 0;
+
+  CGlyphKeyView(std::string_view face, uint32_t textColor, uint32_t shadowColor,
+                uint32_t outlineColor, uint32_t word)
+      : face(face),
+        textColor(textColor),
+        shadowColor(shadowColor),
+        outlineColor(outlineColor),
+        word(word) {}
+  CGlyphKeyView(const CGlyphKey& key)  // NOLINT(google-explicit-constructor): lookups take both
+      : CGlyphKeyView(key.face, key.textColor, key.shadowColor, key.outlineColor, key.word) {}
+  bool operator==(const CGlyphKeyView&) const = default;
+};
+
 struct CGlyphKeyHash {
-  std::size_t operator()(const CGlyphKey& key) const {
-    std::size_t h = std::hash<std::string>()(key.face);
+  using is_transparent = void;
+  std::size_t operator()(const CGlyphKeyView& key) const {
+    std::size_t h = std::hash<std::string_view>()(key.face);
     for (uint32_t v : {key.textColor, key.shadowColor, key.outlineColor, key.word})
       h = (h ^ v) * 0x100000001B3ull + (h >> 29);
     return h;
   }
 };
 
-using GlyphCache = std::unordered_map<CGlyphKey, CFontRenderer::CClippedSurface, CGlyphKeyHash>;
+struct CGlyphKeyEqual {
+  using is_transparent = void;
+  bool operator()(const CGlyphKeyView& a, const CGlyphKeyView& b) const { return a == b; }
+};
+
+using GlyphCache =
+    std::unordered_map<CGlyphKey, CFontRenderer::CClippedSurface, CGlyphKeyHash, CGlyphKeyEqual>;
 
 GlyphCache& glyphCache();
 std::map<int, CFontRenderer::CAtlas>& atlasTable();
