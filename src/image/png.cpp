@@ -60,6 +60,10 @@ bool decodeWith(ReadSource* source, ISurface* surface) {
     return true;
   }
   png_set_read_fn(png, source, readCallback);
+  // Only the chunks the pixels need are read. libpng takes a buffer of the declared size for
+  // text and other ancillary chunks before reading them, and only warns when that size is
+  // over its limit, so a few bytes declaring a 2 GB comment would take 2 GB.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
   png_uint_32 width = 0, height = 0;
   int depth = 0, colour = 0, interlace = 0;

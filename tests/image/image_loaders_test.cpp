@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -328,6 +329,37 @@ TEST_F(ImageTest, DataEndingBeforeThePixelsIsRefused) {
   EXPECT_TRUE(loadPng(huge, refused));
   EXPECT_TRUE(png->decode(refused, huge.data(), huge.size()));
   EXPECT_EQ(refused.creates, 0);
+}
+
+// Peak resident memory of this process in kB since the last reset, from the kernel's status
+// file; -1 where the peak cannot be reset.
+int64_t resetPeakKb() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.close();
+  return clear ? 0 : -1;
+}
+
+int64_t peakKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+  }
+  return -1;
+}
+
+// A PNG chunk the pixels do not need takes no memory for what its length declares: a
+// comment declaring 1.5 GB in a file of a hundred bytes is skipped, not given a buffer.
+TEST_F(ImageTest, PngChunkDeclaringGigabytesTakesNoMemory) {
+  auto bytes = makePng(1, 1, PNG_COLOR_TYPE_GRAY, 8, {{0}});
+  const uint8_t text[] = {0x60, 0, 0, 0, 't', 'E', 'X', 't', 'k', 0, 'v'};
+  bytes.insert(bytes.begin() + 33, std::begin(text), std::end(text));  // after IHDR
+  if (resetPeakKb() || peakKb() < 0) GTEST_SKIP() << "peak memory cannot be reset here";
+  const int64_t before = peakKb();
+  CSurface s;
+  EXPECT_TRUE(png->decode(s, bytes.data(), bytes.size()));
+  EXPECT_TRUE(loadPng(bytes, s));
+  EXPECT_LT(peakKb() - before, 256 * 1024);
 }
 
 TEST(PictureBudgetTest, RefusesBeforeAllocatingAndTellsWhy) {
