@@ -53,10 +53,8 @@ bool tooLarge(JDIMENSION width, JDIMENSION height) {
          static_cast<int64_t>(width) * static_cast<int64_t>(height) > kMaxImagePixels;
 }
 
-// Decodes a greyscale rendering of the image into buffer (grown as needed); the frame
-// keeps no C++ object with a destructor because libjpeg errors unwind with longjmp.
-bool decodeAlpha(const uint8_t* bytes, size_t length, std::vector<uint8_t>* buffer,
-                 JDIMENSION* outWidth, JDIMENSION* outHeight) {
+// The frame size of a JPEG, from its header alone.
+bool readFrameSize(const uint8_t* bytes, size_t length, JDIMENSION* width, JDIMENSION* height) {
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
   installErrors(cinfo, errors);
@@ -67,7 +65,28 @@ bool decodeAlpha(const uint8_t* bytes, size_t length, std::vector<uint8_t>* buff
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(length));
   jpeg_read_header(&cinfo, TRUE);
-  if (tooLarge(cinfo.image_width, cinfo.image_height)) {
+  *width = cinfo.image_width;
+  *height = cinfo.image_height;
+  jpeg_destroy_decompress(&cinfo);
+  return false;
+}
+
+// Decodes a greyscale rendering of the image, which must be width x height, into buffer
+// (grown as needed); the frame keeps no C++ object with a destructor because libjpeg errors
+// unwind with longjmp.
+bool decodeAlpha(const uint8_t* bytes, size_t length, JDIMENSION width, JDIMENSION height,
+                 std::vector<uint8_t>* buffer) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager errors;
+  installErrors(cinfo, errors);
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(length));
+  jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.image_width != width || cinfo.image_height != height) {
     jpeg_destroy_decompress(&cinfo);
     return true;
   }
@@ -85,7 +104,8 @@ bool decodeAlpha(const uint8_t* bytes, size_t length, std::vector<uint8_t>* buff
       grown = false;
     }
   }
-  if (!grown || cinfo.output_components != 1) {
+  if (!grown || cinfo.output_components != 1 || cinfo.output_width != width ||
+      cinfo.output_height != height) {
     jpeg_destroy_decompress(&cinfo);
     return true;
   }
@@ -93,8 +113,6 @@ bool decodeAlpha(const uint8_t* bytes, size_t length, std::vector<uint8_t>* buff
     JSAMPROW row = buffer->data() + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width;
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
-  *outWidth = cinfo.output_width;
-  *outHeight = cinfo.output_height;
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return false;
@@ -191,7 +209,15 @@ bool CJpg::decode(ISurface& surface, const uint8_t* bytes, size_t length, const 
   const uint8_t* alphaPixels = nullptr;
   if (alpha) {
     if (alphaLength < 2 || alpha[0] != 0xFF || alpha[1] != 0xD8) return true;
-    if (decodeAlpha(alpha, alphaLength, &alphaBuffer_, &alphaWidth, &alphaHeight)) return true;
+    // The picture is made, within the caller's budget, before the alpha buffer is taken, and
+    // an alpha of another size is refused before it is decoded.
+    if (readFrameSize(bytes, length, &alphaWidth, &alphaHeight) ||
+        tooLarge(alphaWidth, alphaHeight) ||
+        surface.create(static_cast<int32_t>(alphaWidth), static_cast<int32_t>(alphaHeight),
+                       kSurfaceArgb32, false) ||
+        decodeAlpha(alpha, alphaLength, alphaWidth, alphaHeight, &alphaBuffer_)) {
+      return true;
+    }
     alphaPixels = alphaBuffer_.data();
   }
   return decodeColour(bytes, length, &surface, alphaPixels, alphaWidth, alphaHeight);

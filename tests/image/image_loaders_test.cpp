@@ -362,6 +362,29 @@ TEST_F(ImageTest, PngChunkDeclaringGigabytesTakesNoMemory) {
   EXPECT_LT(peakKb() - before, 256 * 1024);
 }
 
+// The alpha of a colour-plus-alpha pair is held to the picture's size and budget before
+// its buffer is taken: neither an alpha declaring 16384 x 16384 beside a small picture nor
+// a pair of such bombs takes the quarter gigabyte of an alpha buffer.
+TEST_F(ImageTest, JpegAlphaIsHeldToThePictureBeforeItsBufferIsTaken) {
+  const auto small = makeJpeg(8, 8, 3);
+  const auto smallAlpha = makeJpeg(8, 8, 1);
+  const auto bomb = withJpegSize(makeJpeg(8, 8, 3), 16384, 16384);
+  const auto alphaBomb = withJpegSize(makeJpeg(8, 8, 1), 16384, 16384);
+  if (resetPeakKb() || peakKb() < 0) GTEST_SKIP() << "peak memory cannot be reset here";
+  const int64_t before = peakKb();
+  CBudgetedSurface budgeted(std::make_shared<CSurface>(), int64_t{16} << 20);
+  EXPECT_TRUE(
+      jpg->decode(budgeted, small.data(), small.size(), alphaBomb.data(), alphaBomb.size()));
+  EXPECT_TRUE(jpg->decode(budgeted, bomb.data(), bomb.size(), alphaBomb.data(), alphaBomb.size()));
+  EXPECT_EQ(budgeted.refusal(), PictureRefusal::kOverBudget);
+  EXPECT_LT(peakKb() - before, 64 * 1024);
+  // A pair of the same size still decodes.
+  ASSERT_FALSE(
+      jpg->decode(budgeted, small.data(), small.size(), smallAlpha.data(), smallAlpha.size()));
+  EXPECT_EQ(budgeted.getFormat(), kSurfaceArgb32);
+  EXPECT_EQ(budgeted.getWidth(), 8);
+}
+
 TEST(PictureBudgetTest, RefusesBeforeAllocatingAndTellsWhy) {
   struct Case {
     int32_t w, h, format;
