@@ -162,8 +162,8 @@ int startAndRun(const std::vector<std::string>& arguments) {
   MainWindowOptions windowOptions;
   if (options.frames) windowOptions.frames = static_cast<uint64_t>(*options.frames);
   windowOptions.stopWhenWaitingForReader = platform.isHeadless() && !options.frames;
-  if (auto* headless = dynamic_cast<platform::HeadlessPlatform*>(&platform)) {
-    windowOptions.inputLeft = [headless]() { return headless->inputLeft(); };
+  if (platform.isHeadless()) {
+    windowOptions.inputLeft = [&platform]() { return platform.inputLeft(); };
     // A headless run stopped from outside still ends through the loop and writes -dumpvars.
     platform::catchTerminationRequests();
     windowOptions.stopRequested = platform::terminationRequested;

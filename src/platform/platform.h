@@ -127,6 +127,8 @@ class IPlatform {
   // advances its virtual clock and queues the next frame's scripted input.
   virtual void endFrame() = 0;
   virtual uint64_t frameIndex() const = 0;
+  // True while scripted input is still to be delivered; a player's input never runs out.
+  virtual bool inputLeft() const { return true; }
 
   // Windows. Returns nullptr on failure.
   virtual std::unique_ptr<IWindow> createWindow(const WindowDesc& desc) = 0;

@@ -91,7 +91,7 @@ class HeadlessPlatform final : public IPlatform {
   const FrameImage& lastFrame() const { return *frameImage_; }
   bool textInputOn() const { return textInput_; }
   // True while scripted events are still to be delivered, this frame's or later ones.
-  bool inputLeft() const { return nextScripted_ < script_.size() || !queue_.empty(); }
+  bool inputLeft() const override { return nextScripted_ < script_.size() || !queue_.empty(); }
 
  private:
   void queueScriptedEvents();
