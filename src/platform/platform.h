@@ -97,6 +97,35 @@ class IWindow {
   virtual void swapGl() {}
 };
 
+// The first joystick's standard record: axes X, Y, Z, Rx, Ry, Rz and two sliders in
+// -1000..1000, four point-of-view hats in hundredths of a degree (0xFFFF in the low 16 bits
+// when centred) and 32 buttons (high bit set while pressed).
+struct JoystickState {
+  static constexpr uint32_t kHatCentred = 0xFFFF;
+  int32_t axes[8] = {};
+  uint32_t hats[4] = {kHatCentred, kHatCentred, kHatCentred, kHatCentred};
+  uint8_t buttons[32] = {};
+};
+
+// Polled input of the game window (the last window made), as of the last pollEvent.
+class IInputDevices {
+ public:
+  virtual ~IInputDevices() = default;
+  // The game window has the keyboard focus.
+  virtual bool windowInFront() const = 0;
+  // Which virtual keys and mouse buttons (1 left, 2 right, 4 middle, 5 and 6 the side
+  // buttons) are held now; index = code, non-zero = down.
+  virtual void keyStates(uint8_t (&down)[256]) const = 0;
+  // The system reports the left and right buttons swapped (a left-handed mouse).
+  virtual bool mouseButtonsSwapped() const { return false; }
+  // The pointer in the game window's client pixels (may lie outside it); true when unknown.
+  virtual bool pointerPosition(int& x, int& y) const = 0;
+  virtual Size clientSize() const = 0;
+  // Reads the first joystick; true when there is none or it cannot be read this frame
+  // (a lost device is taken up again on a later read).
+  virtual bool readJoystick(JoystickState& out) = 0;
+};
+
 enum class MessageIcon { None, Information, Warning, Error };
 
 class IClock {
@@ -148,6 +177,9 @@ class IPlatform {
 
   // Audio output; nullptr when no device can be opened.
   virtual std::unique_ptr<IAudioDevice> openAudio(int sampleRate, AudioPull pull) = 0;
+
+  // Keyboard, mouse and joystick polling; nullptr when the back end has none.
+  virtual IInputDevices* inputDevices() { return nullptr; }
 };
 
 // Process services that need no back end object.

@@ -123,7 +123,7 @@ TEST(InputScript, MalformedLinesNameFileAndLine) {
       {"5", "in.txt:1: missing command"},
       {"1 down X", "in.txt:1: bad button 'X' (L, R or M)"},
       {"1 down", "in.txt:1: missing button (L, R or M)"},
-      {"1 key 256", "in.txt:1: key code out of range 1-255"},
+      {"1 key 320", "in.txt:1: key code out of range 1-319"},
       {"1 key", "in.txt:1: missing number"},
       {"1 key 13 14", "in.txt:1: extra argument '14'"},
       {"1 wheel left", "in.txt:1: bad wheel direction 'left' (up or down)"},

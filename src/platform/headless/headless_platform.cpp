@@ -77,6 +77,7 @@ std::unique_ptr<IWindow> HeadlessPlatform::createWindow(const WindowDesc& desc) 
     d.clientHeight = desktopSize().height;
   }
   if (!validSize(d.clientWidth, d.clientHeight)) return nullptr;
+  input_.setClientSize({d.clientWidth, d.clientHeight});
   return std::make_unique<HeadlessWindow>(d, frameImage_);
 }
 
@@ -84,6 +85,7 @@ bool HeadlessPlatform::pollEvent(Event& out) {
   if (queue_.empty()) return false;
   out = std::move(queue_.front());
   queue_.pop_front();
+  input_.observe(out);
   return true;
 }
 

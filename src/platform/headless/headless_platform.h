@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_input_state.h"
 #include "platform/headless/input_script.h"
 #include "platform/platform.h"
 
@@ -86,6 +87,7 @@ class HeadlessPlatform final : public IPlatform {
   void setClipboardText(const std::string& utf8) override { clipboard_ = utf8; }
   void setTextInput(bool on, int, int, int, int) override { textInput_ = on; }
   std::unique_ptr<IAudioDevice> openAudio(int sampleRate, AudioPull pull) override;
+  IInputDevices* inputDevices() override { return &input_; }
 
   // The frame most recently presented by any window of this platform (for screenshots).
   const FrameImage& lastFrame() const { return *frameImage_; }
@@ -101,6 +103,7 @@ class HeadlessPlatform final : public IPlatform {
   std::vector<ScriptedEvent> script_;
   size_t nextScripted_ = 0;
   std::deque<Event> queue_;
+  HeadlessInputDevices input_;
   std::shared_ptr<FrameImage> frameImage_ = std::make_shared<FrameImage>();
   std::string clipboard_;
   bool textInput_ = false;

@@ -136,7 +136,7 @@ class ScriptParser {
     } else if (command == "key" || command == "keydown" || command == "keyup") {
       int code = 0;
       if (auto e = number(reader, code); !e.empty()) return e;
-      if (code < 1 || code > 255) return "key code out of range 1-255";
+      if (code < 1 || code > 319) return "key code out of range 1-319";
       if (command == "keyup") {
         add(frame_, keyEvent(EventType::KeyUp, code));
       } else {

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_input_state.h"
 #include "platform/sdl/sdl_resources.h"
 
 namespace velmora::platform {
@@ -40,6 +41,7 @@ class SdlPlatform final : public IPlatform {
   void setClipboardText(const std::string& utf8) override;
   void setTextInput(bool on, int x, int y, int w, int h) override;
   std::unique_ptr<IAudioDevice> openAudio(int sampleRate, AudioPull pull) override;
+  IInputDevices* inputDevices() override { return &input_; }
 
   // Translates one SDL event; false when the engine has no use for it.
   bool translate(const SDL_Event& e, Event& out) const;
@@ -51,6 +53,7 @@ class SdlPlatform final : public IPlatform {
   uint64_t frame_ = 0;
   Uint32 windowId_ = 0;  // the most recent window: parent of message boxes
   std::shared_ptr<SdlResourceRegistry> resources_ = std::make_shared<SdlResourceRegistry>();
+  SdlInputDevices input_{[this] { return lastWindow(); }, resources_};
 };
 
 }  // namespace velmora::platform
