@@ -1,4 +1,4 @@
-// jump, call, return, exit, stop, tag, lua and the internal block jump.
+// jump, call, return, exit, stop, tag and the internal block jump.
 #include <cstdlib>
 
 #include "engine/engine_tags.h"
@@ -48,8 +48,6 @@ void registerControlTags(CVelmora& engine) {
     built->sourceFile = tag.sourceFile;
     engine.execute(*built, replaying);
   });
-  // Its script ran when the file was loaded.
-  engine.registerTag("lua", [](const CScriptBlock&, bool) {});
 }
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include "config/dynamic_variables.h"
 #include "engine/engine_tags.h"
 #include "engine/font_operation.h"
+#include "engine/lua_bindings/lua_bindings.h"
 #include "engine/tag_text.h"
 #include "file/file.h"
 #include "file/process_state.h"
@@ -36,6 +37,7 @@ CVelmora::CVelmora(std::shared_ptr<CFileFactory> files, IEngineWindow* window)
   if (platform::hasCurrent()) {
     watchdogClock_ = [] { return platform::current().clock().now(); };
   }
+  lua_ = std::make_unique<CLua>(charset_);
   registerBuiltinTags();
 }
 
@@ -56,6 +58,7 @@ void CVelmora::registerBuiltinTags() {
   registerTweenTags(*this, layerTagState_);
   registerLayerInfoOperation(*this);
   registerFontOperation(*this);
+  registerLuaBindings(*this);
 }
 
 void CVelmora::registerTag(const std::string& name, TagHandler handler) {

@@ -26,6 +26,7 @@ namespace platform {
 class IWindow;
 }  // namespace platform
 class CFileFactory;
+class CLua;
 class CScreen;
 struct TLayerTagState;
 class CVarOperations;
@@ -97,6 +98,8 @@ class CVelmora final {
   // Lua tag filter, window buttons).
   CEngineHooks& hooks() { return hooks_; }
   TModeState& modes() { return modes_; }
+  // The Lua host: scripts' state, methods, filters and hook names.
+  CLua& lua() { return *lua_; }
   const TModeState& modes() const { return modes_; }
 
   // --- tag table ---
@@ -216,6 +219,8 @@ class CVelmora final {
   std::shared_ptr<CFileFactory> files_;
   IEngineWindow* window_;
   int charset_;
+  // Before the log and the hooks, whose filters call into it.
+  std::unique_ptr<CLua> lua_;
   std::unique_ptr<CScreen> screen_;
   std::shared_ptr<TLayerTagState> layerTagState_;
   CVelmoraVariables vars_;
