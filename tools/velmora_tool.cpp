@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "mja_command.h"
 #include "pack_commands.h"
 #include "scenario_commands.h"
 
@@ -31,6 +32,8 @@ constexpr CToolCommand kCommands[] = {
      velmora::tool::runCompileCommand},
     {"lint", "lint [-g GAMEDIR] NAME...       print every parser error; status 1 when any",
      velmora::tool::runLintCommand},
+    {"mja", "mja [-r FPS] OUT.mja DIR        MJA video of DIR's JPEGs (NAME_a: alpha)",
+     velmora::tool::mjaCommand},
 };
 
 void printUsage(std::FILE* out) {

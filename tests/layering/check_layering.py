@@ -25,6 +25,7 @@ SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
 # Header families by the folders (paths from src/) allowed to include them.
 SDL_HEADER = re.compile(r"^(SDL\.h|SDL_[^/]*|SDL2/.*)$")
 GL_HEADER = re.compile(r"^(GL|GLES[0-9]*|EGL|KHR|epoxy|glad|OpenGL)/.*$")
+FFMPEG_HEADER = re.compile(r"^(libav[a-z]*|libsw[a-z]*|libpostproc)/.*$")
 OS_HEADER = re.compile(
     r"^(sys/.*|linux/.*|asm/.*|net/.*|netinet/.*|arpa/.*|fontconfig/.*|X11/.*|wayland-.*"
     r"|unistd|dlfcn|link|pthread|fcntl|spawn|pwd|grp|dirent|poll|termios|sched|semaphore"
@@ -50,6 +51,7 @@ EXCEPTIONS = (
     ("platform/", "os", "the platform layer is where the operating system is called"),
     ("platform/sdl/", "sdl", "the SDL back end"),
     ("render/gl/", "gl", "the OpenGL renderer"),
+    ("video/", "ffmpeg", "full-screen movies are decoded by FFmpeg's libraries"),
     ("net/", "sockets", "sockets are the network subsystem's own job"),
     ("file/", "iconv.h", "host paths and character encodings convert through glibc iconv"),
 )
@@ -273,6 +275,8 @@ def system_include_problem(rel, header):
         return None if folder_allows(rel, "sdl") else "SDL is included only in src/platform/sdl/"
     if GL_HEADER.match(header):
         return None if folder_allows(rel, "gl") else "OpenGL is included only in src/render/gl/"
+    if FFMPEG_HEADER.match(header):
+        return None if folder_allows(rel, "ffmpeg") else "FFmpeg is included only in src/video/"
     if OS_HEADER.match(header):
         if folder_allows(rel, "os") or folder_allows(rel, header):
             return None

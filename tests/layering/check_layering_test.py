@@ -71,6 +71,7 @@ CLEAN = {
 
 SDL = ": SDL is included only in src/platform/sdl/"
 GL = ": OpenGL is included only in src/render/gl/"
+FFMPEG = ": FFmpeg is included only in src/video/"
 OS = ": the operating system is called only in src/platform/"
 CALL = "() calls the operating system outside src/platform/"
 FROM_SRC = " is no file under src/ (write includes from src/)"
@@ -117,6 +118,14 @@ VIOLATIONS = [
         [
             "src/display/bad.cpp:1: <epoxy/gl.h>" + GL,
             "src/display/bad.cpp:2: <GL/gl.h>" + GL,
+        ],
+    ),
+    (
+        "FFmpeg outside video/",
+        {"engine/bad.cpp": '#include <libavcodec/avcodec.h>\n#include <libswscale/swscale.h>\n'},
+        [
+            "src/engine/bad.cpp:1: <libavcodec/avcodec.h>" + FFMPEG,
+            "src/engine/bad.cpp:2: <libswscale/swscale.h>" + FFMPEG,
         ],
     ),
     (

@@ -1,0 +1,282 @@
+#include "video/movie_player.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "display/surface.h"
+#include "file/file.h"
+#include "video/video_volume.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kIoBufferSize = 64 * 1024;
+// Larger pictures are refused before the scaler allocates for them.
+constexpr int64_t kMaxMoviePixels = 4096LL * 4096LL;
+
+int readPacket(void* opaque, uint8_t* buffer, int size) {
+  CFile& file = *static_cast<CFile*>(opaque);
+  const int32_t got = file.read(buffer, size);
+  return got > 0 ? got : AVERROR_EOF;
+}
+
+int64_t seekFile(void* opaque, int64_t offset, int whence) {
+  CFile& file = *static_cast<CFile*>(opaque);
+  if ((whence & AVSEEK_SIZE) != 0) return file.getSize();
+  whence &= ~AVSEEK_FORCE;
+  if (whence < 0 || whence > 2 || offset > INT32_MAX || offset < INT32_MIN) return -1;
+  if (file.seek(static_cast<int32_t>(offset), whence) != 0) return -1;
+  return file.tell();
+}
+
+// A movie is one file: playlists and other formats that would open further files or
+// addresses named inside the data are refused.
+int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+  return AVERROR(EPERM);
+}
+
+AVCodecContext* openDecoder(AVStream* stream) {
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!codec) return nullptr;
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  if (!context) return nullptr;
+  if (avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+      avcodec_open2(context, codec, nullptr) < 0) {
+    avcodec_free_context(&context);
+    return nullptr;
+  }
+  return context;
+}
+
+}  // namespace
+
+struct CMoviePlayer::TState {
+  std::shared_ptr<CFile> file;
+  AVIOContext* io = nullptr;
+  AVFormatContext* format = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* audio = nullptr;
+  int videoStream = -1;
+  int audioStream = -1;
+  double timeBase = 0.0;
+  double startOffset = 0.0;
+  double frameDuration = 0.0;
+  double lastTime = -1.0;
+  AVPacket* packet = nullptr;
+  AVFrame* decoded = nullptr;
+  AVFrame* pending = nullptr;  // decoded, not yet due
+  AVFrame* due = nullptr;      // the latest due picture, to be shown
+  AVFrame* sound = nullptr;
+  SwsContext* scaler = nullptr;
+  SwrContext* resampler = nullptr;
+  std::vector<int16_t> samples;
+  bool readEnded = false;
+  bool decodeEnded = false;
+
+  ~TState() {
+    sws_freeContext(scaler);
+    swr_free(&resampler);
+    av_frame_free(&decoded);
+    av_frame_free(&pending);
+    av_frame_free(&due);
+    av_frame_free(&sound);
+    av_packet_free(&packet);
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    avformat_close_input(&format);
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+  }
+};
+
+CMoviePlayer::CMoviePlayer() = default;
+CMoviePlayer::~CMoviePlayer() = default;
+
+int32_t CMoviePlayer::width() const { return state_ && state_->video ? state_->video->width : 0; }
+int32_t CMoviePlayer::height() const { return state_ && state_->video ? state_->video->height : 0; }
+
+void CMoviePlayer::setVolume(int32_t hundredthsDb) { gain_ = videoVolumeGain(hundredthsDb); }
+
+bool CMoviePlayer::open(std::shared_ptr<CFile> file) {
+  state_.reset();
+  finished_ = false;
+  pendingValid_ = false;
+  startTime_ = 0;
+  framesShown_ = 0;
+  if (!file) return true;
+  auto state = std::make_unique<TState>();
+  state->file = std::move(file);
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+  if (!buffer) return true;
+  state->io = avio_alloc_context(buffer, kIoBufferSize, 0, state->file.get(), readPacket, nullptr,
+                                 seekFile);
+  if (!state->io) {
+    av_free(buffer);
+    return true;
+  }
+  state->format = avformat_alloc_context();
+  if (!state->format) return true;
+  state->format->pb = state->io;
+  state->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  state->format->io_open = refuseNestedOpen;
+  if (avformat_open_input(&state->format, nullptr, nullptr, nullptr) < 0) return true;
+  if (avformat_find_stream_info(state->format, nullptr) < 0) return true;
+  state->videoStream = av_find_best_stream(state->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (state->videoStream < 0) return true;
+  AVStream* stream = state->format->streams[state->videoStream];
+  state->video = openDecoder(stream);
+  if (!state->video || state->video->width <= 0 || state->video->height <= 0 ||
+      int64_t(state->video->width) * state->video->height > kMaxMoviePixels) {
+    return true;
+  }
+  state->timeBase = av_q2d(stream->time_base);
+  state->startOffset =
+      stream->start_time != AV_NOPTS_VALUE ? double(stream->start_time) * state->timeBase : 0.0;
+  const AVRational rate = av_guess_frame_rate(state->format, stream, nullptr);
+  state->frameDuration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30.0;
+  state->audioStream =
+      av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, -1, state->videoStream, nullptr, 0);
+  if (state->audioStream >= 0) {
+    // A movie whose sound does not decode still plays its pictures.
+    state->audio = openDecoder(state->format->streams[state->audioStream]);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (state->audio &&
+        (swr_alloc_set_opts2(&state->resampler, &stereo, AV_SAMPLE_FMT_S16, kSampleRate,
+                             &state->audio->ch_layout, state->audio->sample_fmt,
+                             state->audio->sample_rate, 0, nullptr) < 0 ||
+         swr_init(state->resampler) < 0)) {
+      swr_free(&state->resampler);
+      avcodec_free_context(&state->audio);
+    }
+    if (!state->audio) state->audioStream = -1;
+  }
+  state->packet = av_packet_alloc();
+  state->decoded = av_frame_alloc();
+  state->pending = av_frame_alloc();
+  state->due = av_frame_alloc();
+  state->sound = av_frame_alloc();
+  if (!state->packet || !state->decoded || !state->pending || !state->due || !state->sound) {
+    return true;
+  }
+  state_ = std::move(state);
+  return false;
+}
+
+void CMoviePlayer::decodeAudio() {
+  TState& s = *state_;
+  while (avcodec_receive_frame(s.audio, s.sound) == 0) {
+    const int out = swr_get_out_samples(s.resampler, s.sound->nb_samples);
+    if (out > 0) {
+      s.samples.resize(size_t(out) * 2);
+      auto* target = reinterpret_cast<uint8_t*>(s.samples.data());
+      const int got =
+          swr_convert(s.resampler, &target, out,
+                      const_cast<const uint8_t**>(s.sound->extended_data), s.sound->nb_samples);
+      if (got > 0 && sink_) {
+        if (gain_ != 1.0f) {
+          for (size_t i = 0; i < size_t(got) * 2; ++i) {
+            s.samples[i] = static_cast<int16_t>(std::lrint(float(s.samples[i]) * gain_));
+          }
+        }
+        sink_(s.samples.data(), got);
+      }
+    }
+    av_frame_unref(s.sound);
+  }
+}
+
+bool CMoviePlayer::decodeNextPicture() {
+  TState& s = *state_;
+  for (;;) {
+    const int received = avcodec_receive_frame(s.video, s.decoded);
+    if (received == 0) {
+      av_frame_unref(s.pending);
+      av_frame_move_ref(s.pending, s.decoded);
+      return true;
+    }
+    if (received != AVERROR(EAGAIN)) return false;  // the end, or damage
+    if (s.readEnded) return false;
+    if (av_read_frame(s.format, s.packet) < 0) {
+      // Drain what the decoders still hold.
+      s.readEnded = true;
+      avcodec_send_packet(s.video, nullptr);
+      if (s.audio) {
+        avcodec_send_packet(s.audio, nullptr);
+        if (sink_) decodeAudio();
+      }
+      continue;
+    }
+    if (s.packet->stream_index == s.videoStream) {
+      // A damaged packet is passed over; the decoder goes on with the next one.
+      avcodec_send_packet(s.video, s.packet);
+    } else if (s.packet->stream_index == s.audioStream && sink_) {
+      if (avcodec_send_packet(s.audio, s.packet) == 0) decodeAudio();
+    }
+    av_packet_unref(s.packet);
+  }
+}
+
+void CMoviePlayer::show(ISurface& surface) {
+  TState& s = *state_;
+  AVFrame* frame = s.due;
+  const int32_t width = surface.getWidth();
+  const int32_t height = surface.getHeight();
+  uint8_t* row0 = surface.getRow(0);
+  if (!row0 || width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0) return;
+  s.scaler = sws_getCachedContext(s.scaler, frame->width, frame->height,
+                                  static_cast<AVPixelFormat>(frame->format), width, height,
+                                  AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!s.scaler) return;
+  uint8_t* target[4] = {row0, nullptr, nullptr, nullptr};
+  int strides[4] = {surface.getPitch(), 0, 0, 0};
+  sws_scale(s.scaler, frame->data, frame->linesize, 0, frame->height, target, strides);
+  surface.extendEdges();
+  ++framesShown_;
+}
+
+bool CMoviePlayer::update(uint32_t now, ISurface& surface) {
+  if (!state_ || finished_) return false;
+  TState& s = *state_;
+  if (startTime_ == 0) startTime_ = now;
+  const double elapsed = double(uint32_t(now - startTime_)) / 1000.0;
+  bool haveDue = false;
+  for (;;) {
+    if (!pendingValid_) {
+      if (s.decodeEnded || !decodeNextPicture()) {
+        // The last picture stays for its frame's duration.
+        s.decodeEnded = true;
+        finished_ = s.lastTime < 0.0 || elapsed >= s.lastTime + s.frameDuration;
+        break;
+      }
+      pendingValid_ = true;
+      const int64_t pts = s.pending->best_effort_timestamp;
+      double time = pts != AV_NOPTS_VALUE ? double(pts) * s.timeBase - s.startOffset
+                                          : s.lastTime + s.frameDuration;
+      if (s.lastTime >= 0.0 && time < s.lastTime) time = s.lastTime;
+      s.lastTime = time < 0.0 ? 0.0 : time;
+    }
+    if (s.lastTime > elapsed) break;
+    av_frame_unref(s.due);
+    av_frame_move_ref(s.due, s.pending);
+    pendingValid_ = false;
+    haveDue = true;
+  }
+  if (haveDue) show(surface);
+  return haveDue;
+}
+
+}  // namespace velmora

@@ -1,0 +1,3 @@
+velmora_fuzzer(mja
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/mja_fuzzer.cpp
+  DEPS velmora_video velmora_render)
