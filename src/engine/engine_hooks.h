@@ -1,6 +1,7 @@
 #pragma once
 // The points where later subsystems plug into the engine: steps of every update and of
-// init, state-change hooks, the save files, the Lua tag filter and the window buttons.
+// init, state-change hooks, the save files, the Lua tag and event filters and the window
+// buttons.
 // The engine runs them; the subsystems register them once when they are built.
 
 #include <cstdint>
@@ -23,6 +24,9 @@ class CEngineHooks final {
   using SaveDataWriter = std::function<void(bool, bool, const std::string&)>;
   // True consumes the tag; a failure sets the error text.
   using TagFilter = std::function<bool(const CScriptBlock&, std::string& error)>;
+  // Sees a handler record before it runs: 0 go on, 2 the event is dropped, any other
+  // answer the event is consumed. A failure sets the error text (and answers 0).
+  using EventFilter = std::function<int(const CScriptBlock& record, std::string& error)>;
   // True when the scenario took the close (0), maximise (1) or minimise (2) button.
   using WindowButtonHandler = std::function<bool(int button)>;
 
@@ -39,6 +43,7 @@ class CEngineHooks final {
   // Loads the global and system files at start-up.
   void setSaveDataLoader(std::function<void()> loader) { saveDataLoader_ = std::move(loader); }
   void setTagFilter(TagFilter filter) { tagFilter_ = std::move(filter); }
+  void setEventFilter(EventFilter filter) { eventFilter_ = std::move(filter); }
   void setWindowButtonHandler(WindowButtonHandler handler) {
     windowButtonHandler_ = std::move(handler);
   }
@@ -66,6 +71,9 @@ class CEngineHooks final {
   bool filterTag(const CScriptBlock& tag, std::string& error) const {
     return tagFilter_ && tagFilter_(tag, error);
   }
+  int filterEvent(const CScriptBlock& record, std::string& error) const {
+    return eventFilter_ ? eventFilter_(record, error) : 0;
+  }
   bool windowButton(int button) const {
     return windowButtonHandler_ ? windowButtonHandler_(button) : false;
   }
@@ -77,6 +85,7 @@ class CEngineHooks final {
   SaveDataWriter saveDataWriter_;
   std::function<void()> saveDataLoader_;
   TagFilter tagFilter_;
+  EventFilter eventFilter_;
   WindowButtonHandler windowButtonHandler_;
 };
 

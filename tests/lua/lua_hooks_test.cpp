@@ -1,5 +1,6 @@
 // Lua in the running engine: blocks at load time, calllua, the filters, the hooks and tags
 // built from Lua.
+#include <cstdlib>
 #include <string>
 
 #include "lua/lua_fixture.h"
@@ -82,6 +83,25 @@ TEST_F(LuaTest, LogFilterConsumesLinesAndItsErrorsAreLogged) {
   EXPECT_NE(report, std::string::npos) << log_;
   EXPECT_NE(line, std::string::npos) << log_;
   EXPECT_LT(report, line);
+}
+
+TEST_F(LuaTest, EventFilterAnswersForHandlerRecords) {
+  start({{"main.iet", "[stop]\n"}});
+  std::string error;
+  const CScriptBlock record("click", {{"answer", "2"}}, 1);
+  EXPECT_EQ(engine_->hooks().filterEvent(record, error), 0);
+  ASSERT_FALSE(
+      callBody("e:setEventFilter(function(e, name, p)\n"
+               "  if p.answer == 'x' then error('event broke') end\n"
+               "  seen = name; return tonumber(p.answer) end)"));
+  for (const char* answer : {"0", "1", "2"}) {
+    const CScriptBlock asked("click", {{"answer", answer}}, 1);
+    EXPECT_EQ(engine_->hooks().filterEvent(asked, error), std::atoi(answer));
+    EXPECT_EQ(error, "");
+  }
+  EXPECT_EQ(global("seen"), "click");
+  EXPECT_EQ(engine_->hooks().filterEvent(CScriptBlock("click", {{"answer", "x"}}, 1), error), 0);
+  EXPECT_NE(error.find("event broke"), std::string::npos) << error;
 }
 
 TEST_F(LuaTest, EnterFrameHookRunsEachFrameAndIsForgottenAfterAnError) {

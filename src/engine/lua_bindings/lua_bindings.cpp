@@ -102,6 +102,11 @@ void connectHooks(CVelmora& engine) {
     if (lua.filterTag(tag, consumed)) error = lua.text();
     return consumed;
   });
+  engine.hooks().setEventFilter([&lua](const CScriptBlock& record, std::string& error) {
+    int answer = 0;
+    if (lua.filterEvent(record.name, record.params, answer)) error = lua.text();
+    return answer;
+  });
   engine.engineLog().setFilter([&lua](const std::string& line, std::string& error) {
     bool consumed = false;
     if (lua.filterLog(line, consumed)) error = lua.text();
