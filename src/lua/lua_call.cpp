@@ -1,5 +1,7 @@
 #include "lua/lua_call.h"
 
+#include <cmath>
+
 #include "lua/lua_host.h"
 
 namespace velmora {
@@ -64,6 +66,13 @@ std::optional<std::string> CLuaCall::elementString(int n, int element) const {
   std::optional<std::string> value = stringAt(-1);
   lua_pop(state_, 1);
   return value;
+}
+
+int32_t CLuaCall::toInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(value);
 }
 
 int CLuaCall::bad() const { return bad(badArgument_); }

@@ -3,6 +3,7 @@
 // the host object is argument 1), table fields read without metamethods, results, and the
 // method's wrong-argument report.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ class CLuaCall final {
   std::optional<std::string> stringAt(int stackIndex) const;
   std::optional<double> numberAt(int stackIndex) const;
   std::optional<bool> booleanAt(int stackIndex) const;
+
+  // A Lua number as an int32_t: truncated, clamped to the range, NaN as 0 (scripts can pass
+  // any double; converting one out of range is undefined in C++).
+  static int32_t toInt32(double value);
 
  private:
   // Pushes field `key` of the table argument n (nil when it is no table).

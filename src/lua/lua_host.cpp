@@ -206,7 +206,7 @@ bool CLua::filterEvent(const std::string& name, const Params& params, int& answe
   pushParams(state_, params);
   const bool failed = protectedCall(3);
   if (!failed && lua_type(state_, -1) == LUA_TNUMBER)
-    answer = static_cast<int>(lua_tointeger(state_, -1));
+    answer = CLuaCall::toInt32(lua_tonumber(state_, -1));
   lua_settop(state_, top);
   return failed;
 }

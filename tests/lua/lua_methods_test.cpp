@@ -46,6 +46,11 @@ TEST_F(LuaTest, WrongArgumentsLogTheMethodsMessageAndGiveNil) {
        "getScriptBlockの引数が不正です。指定されたブロックは見つかりません"},
       {"getScriptBlock({file = 'none.iet', index = 0})",
        "getScriptBlockの引数が不正です。指定されたブロックは見つかりません"},
+      // Not a number, and beyond every index, are no position either.
+      {"getScriptBlock({file = 'main.iet', index = 0/0})",
+       "getScriptBlockの引数が不正です。指定されたブロックは見つかりません"},
+      {"getScriptBlock({file = 'main.iet', index = 2^64})",
+       "getScriptBlockの引数が不正です。指定されたブロックは見つかりません"},
       {"restoreFontCache(1)", "loadFontCacheの引数が不正です"},
       {"setEventHandler('f')", "setEventHandlerの引数が不正です"},
       {"bindSurface(1)", "bindSurfaceの引数が不正です"},

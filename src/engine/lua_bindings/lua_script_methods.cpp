@@ -100,7 +100,7 @@ int debug(CLuaCall& call) {
   bool raw = false;
   const bool refused = forEachField(call, 1, [&](const std::string& key, int value) {
     if (key == "level" && call.numberAt(value)) {
-      level = static_cast<int>(*call.numberAt(value));
+      level = CLuaCall::toInt32(*call.numberAt(value));
     } else if (key == "data" && call.stringAt(value)) {
       data = *call.stringAt(value);
     } else if (key == "raw" && call.booleanAt(value)) {
@@ -222,7 +222,7 @@ int setScriptStatus(CLuaCall& call) {
   // Directly, without the side effects of a state change.
   CVelmora::CCaret& caret = engineOf(call).caret();
   caret.prevState = caret.state;
-  caret.state = static_cast<int32_t>(*state);
+  caret.state = CLuaCall::toInt32(*state);
   return call.none();
 }
 
@@ -290,7 +290,7 @@ int setScriptStack(CLuaCall& call) {
   CVelmora::CCaret& caret = engineOf(call).caret();
   if (std::optional<std::string> file = call.fieldString(1, "file")) caret.file = std::move(*file);
   if (std::optional<double> index = call.fieldNumber(1, "index")) {
-    caret.index = static_cast<int32_t>(*index);
+    caret.index = CLuaCall::toInt32(*index);
   }
   return call.none();
 }
@@ -303,7 +303,9 @@ int getScriptBlock(CLuaCall& call) {
   if (!index) return call.bad();
   if (engine.scenarios().loadScenario(file)) return call.bad(kBlockNotFound);
   const CScenario* scenario = engine.scenarios().find(file);
-  if (scenario == nullptr || *index < 0 || *index >= static_cast<double>(scenario->tags.size())) {
+  // Written so that NaN fails too: it is no position.
+  if (scenario == nullptr ||
+      !(*index >= 0 && *index < static_cast<double>(scenario->tags.size()))) {
     return call.bad(kBlockNotFound);
   }
   pushTagTable(call.state(), scenario->tags[static_cast<std::size_t>(*index)]);
