@@ -169,62 +169,62 @@ bool CLua::callFunction(const std::string& name, const Params& params) {
   return failed;
 }
 
+bool CLua::pushFilter(int reference, int type) {
+  if (reference == kNoReference) return false;
+  lua_rawgeti(state_, LUA_REGISTRYINDEX, reference);
+  if (lua_type(state_, -1) == type) return true;
+  lua_pop(state_, 1);
+  return false;
+}
+
+bool CLua::callFilter(int arguments, double& answer) {
+  answer = 0;
+  const bool failed = protectedCall(arguments);
+  if (!failed) {
+    if (lua_type(state_, -1) == LUA_TNUMBER) answer = lua_tonumber(state_, -1);
+    lua_pop(state_, 1);
+  }
+  return failed;
+}
+
 bool CLua::filterTag(const CScriptBlock& tag, bool& consumed) {
   consumed = false;
-  if (tagFilter_ == kNoReference) return false;
-  const int top = lua_gettop(state_);
-  lua_rawgeti(state_, LUA_REGISTRYINDEX, tagFilter_);
-  if (!lua_istable(state_, -1)) {
-    lua_settop(state_, top);
-    return false;
-  }
+  if (!pushFilter(tagFilter_, LUA_TTABLE)) return false;
   lua_pushlstring(state_, tag.name.data(), tag.name.size());
   lua_rawget(state_, -2);
+  lua_remove(state_, -2);
   if (!lua_isfunction(state_, -1)) {
-    lua_settop(state_, top);
+    lua_pop(state_, 1);
     return false;
   }
   pushHost(state_);
   pushParams(state_, tag.params);
-  const bool failed = protectedCall(2);
-  if (!failed) consumed = lua_type(state_, -1) == LUA_TNUMBER && lua_tonumber(state_, -1) != 0;
-  lua_settop(state_, top);
+  double answer = 0;
+  const bool failed = callFilter(2, answer);
+  consumed = answer != 0;
   return failed;
 }
 
 bool CLua::filterEvent(const std::string& name, const Params& params, int& answer) {
   answer = 0;
-  if (eventFilter_ == kNoReference) return false;
-  const int top = lua_gettop(state_);
-  lua_rawgeti(state_, LUA_REGISTRYINDEX, eventFilter_);
-  if (!lua_isfunction(state_, -1)) {
-    lua_settop(state_, top);
-    return false;
-  }
+  if (!pushFilter(eventFilter_, LUA_TFUNCTION)) return false;
   pushHost(state_);
   lua_pushlstring(state_, name.data(), name.size());
   pushParams(state_, params);
-  const bool failed = protectedCall(3);
-  if (!failed && lua_type(state_, -1) == LUA_TNUMBER)
-    answer = CLuaCall::toInt32(lua_tonumber(state_, -1));
-  lua_settop(state_, top);
+  double result = 0;
+  const bool failed = callFilter(3, result);
+  answer = CLuaCall::toInt32(result);
   return failed;
 }
 
 bool CLua::filterLog(const std::string& line, bool& consumed) {
   consumed = false;
-  if (logFilter_ == kNoReference) return false;
-  const int top = lua_gettop(state_);
-  lua_rawgeti(state_, LUA_REGISTRYINDEX, logFilter_);
-  if (!lua_isfunction(state_, -1)) {
-    lua_settop(state_, top);
-    return false;
-  }
+  if (!pushFilter(logFilter_, LUA_TFUNCTION)) return false;
   pushHost(state_);
   lua_pushlstring(state_, line.data(), line.size());
-  const bool failed = protectedCall(2);
-  if (!failed) consumed = lua_type(state_, -1) == LUA_TNUMBER && lua_tonumber(state_, -1) != 0;
-  lua_settop(state_, top);
+  double answer = 0;
+  const bool failed = callFilter(2, answer);
+  consumed = answer != 0;
   return failed;
 }
 

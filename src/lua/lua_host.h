@@ -115,6 +115,11 @@ class CLua final {
   // Calls the function below `arguments` values on the stack protected; one result is left
   // on the stack when it succeeds. True on failure, with text() set.
   bool protectedCall(int arguments);
+  // Pushes the filter value of `reference` when it has Lua type `type`.
+  bool pushFilter(int reference, int type);
+  // Calls a pushed filter; its number result (0 for any other value) in `answer`. Leaves
+  // the stack as it was below the function. True on failure, with text() set.
+  bool callFilter(int arguments, double& answer);
   void openSocket();
 
   lua_State* state_ = nullptr;

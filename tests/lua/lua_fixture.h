@@ -10,6 +10,16 @@
 
 namespace velmora::test {
 
+// A global as text: tostring of its value ("nil" when unset).
+inline std::string luaGlobalText(lua_State* state, const char* name) {
+  lua_getglobal(state, "tostring");
+  lua_getglobal(state, name);
+  lua_call(state, 1, 1);
+  std::string text = lua_tostring(state, -1);
+  lua_pop(state, 1);
+  return text;
+}
+
 class LuaTest : public EngineTest {
  protected:
   CLua& lua() { return engine_->lua(); }
@@ -18,16 +28,7 @@ class LuaTest : public EngineTest {
     EXPECT_EQ(lua().runChunk("function f(e) " + body + " end"), "");
     return lua().callFunction("f", {});
   }
-  // A global as text: tostring of its value ("nil" when unset).
-  std::string global(const char* name) {
-    lua_State* state = lua().state();
-    lua_getglobal(state, "tostring");
-    lua_getglobal(state, name);
-    lua_call(state, 1, 1);
-    std::string text = lua_tostring(state, -1);
-    lua_pop(state, 1);
-    return text;
-  }
+  std::string global(const char* name) { return luaGlobalText(lua().state(), name); }
 };
 
 }  // namespace velmora::test

@@ -13,6 +13,7 @@
 #include "file/encoding.h"
 #include "file/process_state.h"
 #include "lua/lua_call.h"
+#include "lua/lua_fixture.h"
 #include "script/script_block.h"
 
 namespace velmora::test {
@@ -28,15 +29,7 @@ class LuaHostTest : public ::testing::Test {
         [](int) { return true; });
   }
   void run(const std::string& code) { ASSERT_EQ(host_.runChunk(code), "") << code; }
-  std::string global(const char* name) {
-    lua_State* state = host_.state();
-    lua_getglobal(state, "tostring");
-    lua_getglobal(state, name);
-    lua_call(state, 1, 1);
-    std::string text = lua_tostring(state, -1);
-    lua_pop(state, 1);
-    return text;
-  }
+  std::string global(const char* name) { return luaGlobalText(host_.state(), name); }
   // Replaces a filter by the value of a Lua expression.
   void setFilter(void (CLua::*setter)(lua_State*, int), const std::string& expression) {
     run("filter_value = " + expression);
