@@ -82,6 +82,15 @@ bool parseRunOptions(const ArgumentMap& arguments, RunOptions& out, std::string&
     }
     out.dumpVariables = out.launchPath(*value);
   }
+  if (const std::string* value = find(arguments, "audio-out")) {
+    if (value->empty()) {
+      error = "-audio-out needs a file name";
+      return true;
+    }
+    out.audioOut = out.launchPath(*value);
+    // Only the headless back end records what it plays.
+    out.headless = true;
+  }
   return false;
 }
 
@@ -95,6 +104,7 @@ std::string usageText() {
          "  -log FILE      write the engine log to FILE\n"
          "  -debug LEVEL   debug mode 1 at log level LEVEL\n"
          "  -dumpvars FILE write every variable to FILE at exit\n"
+         "  -audio-out FILE record the mix as a 16-bit stereo 44.1 kHz WAV (headless)\n"
          "  -help          show this text\n"
          "exit status: 0 game ended or frames ran out, 1 cannot start, 2 usage error\n";
 }

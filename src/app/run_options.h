@@ -16,6 +16,7 @@ struct RunOptions {
   std::string logFile;            // engine log sink
   std::optional<int> debugLevel;  // debug mode 1 at this level
   std::string dumpVariables;      // every variable at exit
+  std::string audioOut;           // the headless mix as a WAV file
   // The folder the program was started in: file names given on the command line or in
   // the input script are relative to it, not to the game folder.
   std::string launchFolder;

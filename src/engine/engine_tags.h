@@ -27,7 +27,7 @@ void registerTransitionTags(CVelmora& engine, const std::shared_ptr<TLayerTagSta
 // The var operation get_layer_info (after registerVarTag).
 void registerLayerInfoOperation(CVelmora& engine);
 void registerAnimeTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& state);
-// lytween, lytweendel, tweenset, /tweenset, scetween and the tween registry's frame step.
+// lytween, lytweendel, tweenset, /tweenset and the tween registry's frame step.
 void registerTweenTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& state);
 
 }  // namespace velmora

@@ -7,6 +7,8 @@
 #include "config/dynamic_variables.h"
 #include "engine/engine_tags.h"
 #include "engine/font_operation.h"
+#include "engine/sound_tags/engine_sound.h"
+#include "engine/sound_tags/sound_tags.h"
 #include "engine/lua_bindings/lua_bindings.h"
 #include "engine/tag_text.h"
 #include "file/file.h"
@@ -58,6 +60,7 @@ void CVelmora::registerBuiltinTags() {
   registerTweenTags(*this, layerTagState_);
   registerLayerInfoOperation(*this);
   registerFontOperation(*this);
+  sound_ = registerSoundTags(*this);
   registerLuaBindings(*this);
 }
 

@@ -31,6 +31,7 @@ class CScreen;
 struct TLayerTagState;
 class CVarOperations;
 class IEngineWindow;
+class CEngineSound;
 
 class CVelmora final {
  public:
@@ -98,6 +99,8 @@ class CVelmora final {
   // Lua tag filter, window buttons).
   CEngineHooks& hooks() { return hooks_; }
   TModeState& modes() { return modes_; }
+  // Music, effects and voices with their mixer.
+  CEngineSound& sound() { return *sound_; }
   // The Lua host: scripts' state, methods, filters and hook names.
   CLua& lua() { return *lua_; }
   const TModeState& modes() const { return modes_; }
@@ -229,6 +232,7 @@ class CVelmora final {
   std::shared_ptr<CVarOperations> varOperations_;
   CEngineHooks hooks_;
   TModeState modes_;
+  std::unique_ptr<CEngineSound> sound_;
 
   // The tag table.
   std::unordered_map<std::string, TagHandler> tags_;

@@ -11,7 +11,7 @@ namespace velmora {
 
 class ILayer;
 
-class CTextChar final : public CTextPiece, public std::enable_shared_from_this<CTextChar> {
+class CTextChar : public CTextPiece, public std::enable_shared_from_this<CTextChar> {
  public:
   explicit CTextChar(int index) : index_(index) {}
   ~CTextChar() override = default;

@@ -119,6 +119,7 @@ float CTextLayer::getTextHeight() const {
 
 void CTextLayer::setCharset(int charset) {
   charset_ = charset;
+  if (fontRenderer_) fontRenderer_->setCharset(charset);
   resetProhibitedChars();
 }
 
@@ -253,7 +254,7 @@ std::shared_ptr<CTextBlock> CTextLayer::createBlock(std::string_view text, std::
 
 std::shared_ptr<CTextChar> CTextLayer::createChar(uint16_t code, bool isRuby) {
   const CProperty& p = property_;
-  auto c = std::make_shared<CTextChar>(charCount_);
+  const std::shared_ptr<CTextChar> c = newChar(charCount_);
   pushInitial(*c, p.alpha, p.xScale, p.yScale, p.rotate);
   if (fontRenderer_) {
     const CFontRenderer::CClippedSurface cell =
@@ -269,6 +270,10 @@ std::shared_ptr<CTextChar> CTextLayer::createChar(uint16_t code, bool isRuby) {
   }
   ++charCount_;
   return c;
+}
+
+std::shared_ptr<CTextChar> CTextLayer::newChar(int index) {
+  return std::make_shared<CTextChar>(index);
 }
 
 std::shared_ptr<CTextBlock> CTextLayer::createIndentSpacer(float width) {

@@ -117,6 +117,11 @@ class CTextLayer : public CDisplayObject {
   void seedRandom(uint32_t seed) { random_.seed(seed); }
 
  protected:
+  // The character object createChar fills in; subclasses make their own kind.
+  virtual std::shared_ptr<CTextChar> newChar(int index);
+  const std::shared_ptr<CFontRenderer>& fontRenderer() const { return fontRenderer_; }
+  const std::shared_ptr<IDisplayRenderer>& graphicsRenderer() const { return graphicsRenderer_; }
+  void copyTextStateFrom(const CTextLayer& other);
   CTextLine& currentLine() { return *lines_[static_cast<std::size_t>(currentLine_)]; }
   // An empty block as wide as the innermost indent.
   std::shared_ptr<CTextBlock> createIndentSpacer(float width);
@@ -128,8 +133,6 @@ class CTextLayer : public CDisplayObject {
                    std::set<int>& ids);
 
  private:
-  void copyTextStateFrom(const CTextLayer& other);
-
   std::shared_ptr<CFontRenderer> fontRenderer_;
   std::shared_ptr<IDisplayRenderer> graphicsRenderer_;
   CProperty property_;

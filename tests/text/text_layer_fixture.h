@@ -20,6 +20,7 @@
 #include "text/font/font_renderer.h"
 #include "text/font/rendered_font.h"
 #include "text/font_fixtures.h"
+#include "text/linkable_text_layer.h"
 #include "text/text_layer.h"
 
 namespace velmora::test {
@@ -28,10 +29,31 @@ namespace velmora::test {
 inline constexpr const char* kFontChars =
     "あいうえおかきくけこさしすせそたちつてと漢字、。，．・：；！？「」『』（）【】ー";
 
+// A pre-rendered font of solid boxes in that charset: full-width characters size x size,
+// ASCII half as wide.
+inline std::string boxFont(int charset, int size) {
+  const int full = size;
+  const int half = size / 2;
+  std::map<uint16_t, std::string> records;
+  const bool utf8 = charset == kCharsetUtf8;
+  records[0] = utf8 ? "[FONT]\nCHARSET=UTF-8\n" : "[FONT]\nCHARSET=SJIS\n";
+  for (uint16_t c = 0x21; c <= 0x7E; ++c)
+    records[c] = pngImage(half, full, kSurfaceGray8, [](int, int) { return 255; });
+  for (const std::string& c : splitTextChars(kFontChars, kCharsetUtf8)) {
+    const std::string sjis = utf8ToSjis(c);
+    const uint16_t code = utf8 ? static_cast<uint16_t>(utf8ToUtf16(c).front())
+                               : static_cast<uint16_t>(static_cast<uint8_t>(sjis[0]) << 8 |
+                                                       static_cast<uint8_t>(sjis[1]));
+    records[code] = pngImage(full, full, kSurfaceGray8, [](int, int) { return 255; });
+  }
+  return rftFile("rft3", utf8, records);
+}
+
 class TextFixture {
  public:
   // The process charset is the text's for the fixture's life, as in a game.
-  explicit TextFixture(int charset = kCharsetSjis, float width = 100.0f, float height = 200.0f)
+  explicit TextFixture(int charset = kCharsetSjis, float width = 100.0f, float height = 200.0f,
+                       bool linkable = false)
       : savedCharset_(programCharset()), charset_(charset) {
     setProgramCharset(charset);
     face_ = fontFace(charset);
@@ -42,7 +64,8 @@ class TextFixture {
     gdi_ = std::make_shared<CGdiRenderer>();
     EXPECT_FALSE(gdi_->initializeOffscreen(320, 240));
     fonts_ = std::make_shared<CFontRenderer>(std::vector<std::shared_ptr<CFont>>{font}, gdi_);
-    layer_ = std::make_shared<CTextLayer>(fonts_, gdi_);
+    layer_ = linkable ? std::make_shared<CLinkableTextLayer>(fonts_, gdi_)
+                      : std::make_shared<CTextLayer>(fonts_, gdi_);
     CTextProperty p = layer_->getProperty();
     p.face = p.rubyFace = face_;
     p.size = 20;
@@ -57,6 +80,8 @@ class TextFixture {
   TextFixture& operator=(const TextFixture&) = delete;
 
   CTextLayer& layer() { return *layer_; }
+  // The layer made with linkable set.
+  CLinkableTextLayer& linkable() { return dynamic_cast<CLinkableTextLayer&>(*layer_); }
   const std::shared_ptr<CTextLayer>& layerPtr() const { return layer_; }
   CGdiRenderer& gdi() { return *gdi_; }
   int charset() const { return charset_; }
@@ -114,28 +139,10 @@ class TextFixture {
     static TempFolder folder;
     const std::string name = "box" + std::to_string(charset);
     if (!std::filesystem::exists(folder / (name + "_20.rft"))) {
-      writeFont(folder, name, charset, 20);
-      writeFont(folder, name, charset, 10);
+      folder.write(name + "_20.rft", boxFont(charset, 20));
+      folder.write(name + "_10.rft", boxFont(charset, 10));
     }
     return (folder / name).string();
-  }
-
-  static void writeFont(const TempFolder& folder, const std::string& name, int charset, int size) {
-    const int full = size;
-    const int half = size / 2;
-    std::map<uint16_t, std::string> records;
-    const bool utf8 = charset == kCharsetUtf8;
-    records[0] = utf8 ? "[FONT]\nCHARSET=UTF-8\n" : "[FONT]\nCHARSET=SJIS\n";
-    for (uint16_t c = 0x21; c <= 0x7E; ++c)
-      records[c] = pngImage(half, full, kSurfaceGray8, [](int, int) { return 255; });
-    for (const std::string& c : splitTextChars(kFontChars, kCharsetUtf8)) {
-      const std::string sjis = utf8ToSjis(c);
-      const uint16_t code = utf8 ? static_cast<uint16_t>(utf8ToUtf16(c).front())
-                                 : static_cast<uint16_t>(static_cast<uint8_t>(sjis[0]) << 8 |
-                                                         static_cast<uint8_t>(sjis[1]));
-      records[code] = pngImage(full, full, kSurfaceGray8, [](int, int) { return 255; });
-    }
-    folder.write(name + "_" + std::to_string(size) + ".rft", rftFile("rft3", utf8, records));
   }
 
   int savedCharset_;

@@ -1,6 +1,6 @@
 #pragma once
 // What the layer, transition, animation and tween tags share: the layer tag history, the
-// transition, the open tweenset block and the scetween definitions.
+// transition and the open tweenset block.
 
 #include <map>
 #include <memory>
@@ -24,8 +24,6 @@ struct TLayerTagState {
   // How the script's wait on the running transition may be shortened.
   TransitionWait transitionWait = TransitionWait::kInputEnds;
   CTweenSetBlock tweenSet;
-  // scetween definitions: message-layer name ("" for the backlog types) -> type -> tags.
-  std::map<std::string, std::map<std::string, std::vector<CScriptBlock>>> sceTweens;
 };
 
 // The tag's "id" target: "!" is the root, ~name a message layer (object only), anything

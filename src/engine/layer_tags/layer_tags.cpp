@@ -18,6 +18,7 @@
 #include "render/graphics_renderer.h"
 #include "stage/screen.h"
 #include "stage/surface_manager.h"
+#include "text/message_layers.h"
 
 namespace velmora {
 
@@ -187,8 +188,7 @@ TLayerTarget findLayerTarget(CVelmora& engine, const std::string& id) {
   if (id == "!") {
     target.node = screen.getRootLayer();
   } else if (!id.empty() && id[0] == '~') {
-    const auto found = screen.getMessageLayers().find(id.substr(1));
-    if (found != screen.getMessageLayers().end()) target.object = found->second;
+    target.object = engine.messageLayers().find(id.substr(1));
   } else if (!id.empty() && screen.getRootLayer()) {
     target.node = screen.getRootLayer()->find(id);
   }
@@ -213,10 +213,13 @@ void registerLayerTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& 
   engine.registerTag("lyrename", [&engine, s](const CScriptBlock& tag, bool replaying) {
     const std::shared_ptr<CVelmoraLayer>& root = engine.screen().getRootLayer();
     const std::string to = tagParam(tag, "to");
+    std::vector<std::string> moved;
     if (!root || to.empty() ||
-        renameLayer(*root, tagParam(tag, "id"), to, &s->history, replaying, nullptr)) {
+        renameLayer(*root, tagParam(tag, "id"), to, &s->history, replaying, &moved)) {
       engine.logTagMessage(1, tag, kLayerNotFoundMessage);
+      return;
     }
+    engine.messageLayers().renameLayered(tagParam(tag, "id"), to, moved);
   });
   engine.registerTag("lyprop", [&engine, s](const CScriptBlock& tag, bool replaying) {
     lyprop(engine, *s, tag, replaying);

@@ -1,5 +1,5 @@
-// lytween, lytweendel, tweenset, /tweenset and scetween, and the per-frame advance of the
-// tween registry.
+// lytween, lytweendel, tweenset and /tweenset, and the per-frame advance of the tween
+// registry.
 #include "display/tween/tween_registry.h"
 #include "display/velmora_layer.h"
 #include "engine/engine_tags.h"
@@ -9,6 +9,7 @@
 #include "engine/tag_param.h"
 #include "engine/velmora.h"
 #include "stage/screen.h"
+#include "text/message_layers.h"
 
 namespace velmora {
 
@@ -77,7 +78,11 @@ void lytween(const std::shared_ptr<TSyncWait>& context, const CScriptBlock& tag,
     });
   }
   const int tweenId = registry.add(tween);
-  if (target.node) target.node->addTweenId(tweenId);
+  if (target.node) {
+    target.node->addTweenId(tweenId);
+  } else {
+    engine.messageLayers().addTweenId(id.substr(1), tweenId);
+  }
   if (settings.sync) {
     sync.tweenId = tweenId;
     engine.setState(CVelmora::kConditionWait);
@@ -89,7 +94,9 @@ void lytweendel(CVelmora& engine, const CScriptBlock& tag) {
   const TLayerTarget target = findLayerTarget(engine, tagParam(tag, "id"));
   if (target.node) {
     target.node->finishTweens();
-  } else if (!target.object) {
+  } else if (target.object) {
+    engine.messageLayers().finishTweens(tagParam(tag, "id").substr(1));
+  } else {
     engine.logTagMessage(1, tag, kLayerNotFoundMessage);
   }
 }
@@ -119,17 +126,11 @@ void registerTweenTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& 
     if (queueId < 0) return;
     for (const std::string& id : ids) {
       const TLayerTarget target = findLayerTarget(engine, id);
-      if (target.node) target.node->addTweenId(queueId);
-    }
-  });
-  // Definitions are kept per message layer and type; the message layers and the backlog
-  // read them. Until message layers exist every definition belongs to the current one, "".
-  engine.registerTag("scetween", [s](const CScriptBlock& tag, bool) {
-    std::vector<CScriptBlock>& list = s->sceTweens[""][tagParam(tag, "type")];
-    if (tagParam(tag, "mode") == "init") {
-      list.clear();
-    } else {
-      list.push_back(tag);
+      if (target.node) {
+        target.node->addTweenId(queueId);
+      } else if (target.object) {
+        engine.messageLayers().addTweenId(id.substr(1), queueId);
+      }
     }
   });
 }

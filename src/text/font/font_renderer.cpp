@@ -15,6 +15,13 @@ CFontRenderer::CFontRenderer(std::vector<std::shared_ptr<CFont>> chain,
                              std::shared_ptr<IDisplayRenderer> renderer)
     : chain_(std::move(chain)), renderer_(std::move(renderer)), charset_(programCharset()) {}
 
+void CFontRenderer::setCharset(int charset) {
+  charset_ = charset;
+  for (const auto& font : chain_) {
+    if (font) font->setEncoding(charset);
+  }
+}
+
 bool CFontRenderer::selectFont(const std::string& face, uint8_t size, bool bold, bool italic,
                                bool underline, bool strikeout) {
   faceName_ = face;

@@ -83,6 +83,8 @@ class CFontRenderer final {
   uint8_t getStyle() const { return style_; }
   const std::shared_ptr<CFont>& getCurrentFont() const { return currentFont_; }
   int getCharset() const { return charset_; }
+  // Codes are read in the new charset, and every back end of the chain decodes them in it.
+  void setCharset(int charset);
 
   // The character code at the start of text in the renderer's charset.
   uint16_t readCharCode(std::string_view text) const;
