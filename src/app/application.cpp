@@ -51,6 +51,7 @@ std::unique_ptr<platform::IPlatform> createPlatform(const RunOptions& options, s
   }
   platform::HeadlessOptions headlessOptions;
   headlessOptions.inputScript = options.inputScript;
+  headlessOptions.wavOutput = options.audioOut;
   return platform::createHeadlessPlatform(headlessOptions, error);
 }
 
