@@ -11,11 +11,13 @@
 #include "engine/sound_tags/sound_tags.h"
 #include "engine/lua_bindings/lua_bindings.h"
 #include "engine/tag_text.h"
+#include "engine/text_tags/text_tags.h"
 #include "file/file.h"
 #include "file/process_state.h"
 #include "platform/platform.h"
 #include "script/engine_text.h"
 #include "stage/screen.h"
+#include "text/message_layers.h"
 #include "variables/system_variables.h"
 
 namespace velmora {
@@ -58,6 +60,8 @@ void CVelmora::registerBuiltinTags() {
   registerTransitionTags(*this, layerTagState_);
   registerAnimeTags(*this, layerTagState_);
   registerTweenTags(*this, layerTagState_);
+  messageLayers_ = std::make_unique<CMessageLayers>();
+  registerTextTags(*this);
   registerLayerInfoOperation(*this);
   registerFontOperation(*this);
   sound_ = registerSoundTags(*this);

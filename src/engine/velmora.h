@@ -26,6 +26,8 @@ namespace platform {
 class IWindow;
 }  // namespace platform
 class CFileFactory;
+class CGlyphInfo;
+class CMessageLayers;
 class CLua;
 class CScreen;
 struct TLayerTagState;
@@ -36,6 +38,7 @@ class CEngineSound;
 class CVelmora final {
  public:
   using CCaret = CVelmoraCaret;
+  using CGlyphInfo = velmora::CGlyphInfo;
   // Every handler gets the record with its parameters dereferenced and the replaying flag.
   using TagHandler = std::function<void(const CScriptBlock& tag, bool replaying)>;
   // Runs one turn of the interpretation loop for a waiting state; sets frameDone when the
@@ -99,6 +102,8 @@ class CVelmora final {
   // Lua tag filter, window buttons).
   CEngineHooks& hooks() { return hooks_; }
   TModeState& modes() { return modes_; }
+  // The message layers: text layers by name, the current one, fonts, glyphs and links.
+  CMessageLayers& messageLayers() { return *messageLayers_; }
   // Music, effects and voices with their mixer.
   CEngineSound& sound() { return *sound_; }
   // The Lua host: scripts' state, methods, filters and hook names.
@@ -232,6 +237,7 @@ class CVelmora final {
   std::shared_ptr<CVarOperations> varOperations_;
   CEngineHooks hooks_;
   TModeState modes_;
+  std::unique_ptr<CMessageLayers> messageLayers_;
   std::unique_ptr<CEngineSound> sound_;
 
   // The tag table.
