@@ -95,6 +95,8 @@ class IWindow {
   // For the GL renderer: make its context current / swap. False when unsupported.
   virtual bool makeGlContextCurrent() { return false; }
   virtual void swapGl() {}
+  // Drops the GL context (the renderer went back to software frames, or lost its context).
+  virtual void releaseGlContext() {}
 };
 
 // The first joystick's standard record: axes X, Y, Z, Rx, Ry, Rz and two sliders in

@@ -43,7 +43,10 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const WindowDesc& desc,
     case WindowStyle::Fixed:
       break;
   }
-  if (desc.openGl) flags |= SDL_WINDOW_OPENGL;
+  if (desc.openGl) {
+    flags |= SDL_WINDOW_OPENGL;
+    SdlGlContext::prepareWindow();
+  }
   SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), sdlPosition(desc.x, desc.centred),
                                         sdlPosition(desc.y, desc.centred), width, height, flags);
   if (window == nullptr) {
@@ -59,14 +62,13 @@ void SdlWindow::releaseSdl() {
   if (staging_) SDL_FreeSurface(staging_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (glContext_) SDL_GL_DeleteContext(glContext_);
+  glContext_.reset();
   // The window surface belongs to the window.
   if (window_) SDL_DestroyWindow(window_);
   staging_ = nullptr;
   surface_ = nullptr;
   texture_ = nullptr;
   renderer_ = nullptr;
-  glContext_ = nullptr;
   window_ = nullptr;
 }
 
@@ -322,14 +324,20 @@ bool SdlWindow::makeGlContextCurrent() {
   // A window that has shown software frames keeps showing them.
   if (!openGl_ || window_ == nullptr || presenter_ != Presenter::None) return false;
   if (glContext_ == nullptr) {
-    glContext_ = SDL_GL_CreateContext(window_);
+    glContext_ = SdlGlContext::create(window_);
     if (glContext_ == nullptr) return false;
   }
-  return SDL_GL_MakeCurrent(window_, glContext_) == 0;
+  return glContext_->makeCurrent();
 }
 
 void SdlWindow::swapGl() {
-  if (glContext_ != nullptr) SDL_GL_SwapWindow(window_);
+  if (glContext_ != nullptr) glContext_->swap();
+}
+
+void SdlWindow::releaseGlContext() {
+  glContext_.reset();
+  // Whatever the context last showed is gone: the next software frame is drawn whole.
+  stale_ = true;
 }
 
 }  // namespace velmora::platform

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_gl_context.h"
 #include "platform/sdl/sdl_resources.h"
 
 namespace velmora::platform {
@@ -37,6 +38,7 @@ class SdlWindow final : public IWindow, public SdlResource {
   void presentFrame(const uint32_t* pixels, int width, int height, int pitch) override;
   bool makeGlContextCurrent() override;
   void swapGl() override;
+  void releaseGlContext() override;
   void releaseSdl() override;
 
   Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
@@ -63,7 +65,7 @@ class SdlWindow final : public IWindow, public SdlResource {
 
   SDL_Window* window_ = nullptr;
   bool openGl_ = false;
-  SDL_GLContext glContext_ = nullptr;
+  std::unique_ptr<SdlGlContext> glContext_;
   Presenter presenter_ = Presenter::None;
   // The window surface last drawn into: another one (after a resize) is drawn whole.
   SDL_Surface* surface_ = nullptr;
