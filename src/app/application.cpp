@@ -25,6 +25,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "platform/process_signals.h"
+#include "stage/screen.h"
 
 namespace velmora {
 
@@ -159,6 +160,8 @@ int startAndRun(const std::vector<std::string>& arguments) {
   desc.style = windowStyle(store);
   desc.clientWidth = store.getInt("ini.Width");
   desc.clientHeight = store.getInt("ini.Height");
+  // A window that may host the GPU renderer needs an OpenGL visual from the start.
+  desc.openGl = !platform.isHeadless() && !CScreen::softwareForced();
 
   MainWindowOptions windowOptions;
   if (options.frames) windowOptions.frames = static_cast<uint64_t>(*options.frames);

@@ -96,6 +96,8 @@ bool CVelmora::init(bool reset) {
   rightClick_.file = "rclick.iet";
 
   log_.setDebug(config.getInt("ini.DebugMode"), config.getInt("ini.DebugLevel"));
+  if (const std::string note = screen_->takeRendererNote(); !note.empty())
+    log(2, "%s", note.c_str());
   hooks_.runResetSteps(reset);
 
   if (!reset) {

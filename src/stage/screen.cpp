@@ -12,7 +12,9 @@
 #include "image/jpg.h"
 #include "image/png.h"
 #include "image/psd_loader.h"
+#include "platform/platform.h"
 #include "render/gdi_renderer.h"
+#include "render/gpu_renderer_factory.h"
 #include "render/graphics_renderer.h"
 #include "render/memory_surface.h"
 #include "stage/surface_manager.h"
@@ -24,14 +26,24 @@ CScreen::CScreen(std::shared_ptr<CFileFactory> files)
 
 CScreen::~CScreen() = default;
 
-bool CScreen::initialize(IWindow* window) {
+bool CScreen::softwareForced() {
   const CDynamicVariables& config = CDynamicVariables::instance();
-  const bool forced = config.getMap("ApplicationArguments").count("fsr") != 0 ||
-                      config.getBool("ini.ForceSoftwareRender");
+  return config.getMap("ApplicationArguments").count("fsr") != 0 ||
+         config.getBool("ini.ForceSoftwareRender");
+}
+
+bool CScreen::initialize(IWindow* window) {
   std::shared_ptr<IGraphicsRenderer> renderer;
-  if (!forced && gpuFactory_) {
-    renderer = gpuFactory_();
-    if (renderer && renderer->initialize(window)) renderer.reset();  // silently fall back
+  if (!softwareForced()) {
+    if (gpuFactory_) {
+      renderer = gpuFactory_();
+      if (renderer && renderer->initialize(window)) renderer.reset();
+    } else if (window && !(platform::hasCurrent() && platform::current().isHeadless())) {
+      // Headless runs draw in memory with the software renderer; a window tries the GPU.
+      std::string why;
+      renderer = createGpuRenderer(window, why);
+      if (!renderer) rendererNote_ = "GPU renderer not used, drawing in software: " + why;
+    }
   }
   if (!renderer) {
     auto software = std::make_shared<CGdiRenderer>();
@@ -39,6 +51,12 @@ bool CScreen::initialize(IWindow* window) {
     renderer = software;
   }
   return initialize(std::move(renderer));
+}
+
+std::string CScreen::takeRendererNote() {
+  std::string note;
+  note.swap(rendererNote_);
+  return note;
 }
 
 bool CScreen::initialize(std::shared_ptr<IGraphicsRenderer> renderer) {

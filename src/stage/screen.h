@@ -41,8 +41,14 @@ class CScreen {
 
   // A GPU renderer to try first (unless software is forced); none means software only.
   void setGpuRendererFactory(RendererFactory factory) { gpuFactory_ = std::move(factory); }
+  // Whether the software renderer is forced ("fsr" argument or "ini.ForceSoftwareRender"),
+  // so the window needs no OpenGL.
+  static bool softwareForced();
   // Chooses and starts the renderer and builds everything the screen owns; true on failure.
+  // The GPU renderer is tried first; when it cannot be used the reason is kept for the log.
   bool initialize(IWindow* window);
+  // Why the GPU renderer was not used (empty when it was, or was not tried); taken once.
+  std::string takeRendererNote();
   // Uses the given, already initialised renderer (tests and off-screen runs).
   bool initialize(std::shared_ptr<IGraphicsRenderer> renderer);
   // Recomputes the fit of the screen into the back buffer.
@@ -101,6 +107,7 @@ class CScreen {
   std::shared_ptr<CImageLoaders> loaders_;
   std::shared_ptr<CSurfaceManager> surfaces_;
   std::function<void(const std::string&)> imageLog_;
+  std::string rendererNote_;
   std::shared_ptr<CVelmoraLayer> root_;
   std::shared_ptr<ILayer> transitionLayer_;
   std::shared_ptr<ISurface> transitionSurface_;

@@ -1,0 +1,217 @@
+#include "render/gl/gl_programs.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+// Dialect prefixes: the shader bodies below are written once for both.
+constexpr const char* kCoreVertexPrefix =
+    "#version 330 core\n"
+    "#define ATTRIBUTE in\n"
+    "#define VARYING out\n";
+constexpr const char* kCoreFragmentPrefix =
+    "#version 330 core\n"
+    "#define VARYING in\n"
+    "#define TEX texture\n"
+    "out vec4 fragColor;\n"
+    "#define OUT fragColor\n";
+constexpr const char* kEsVertexPrefix =
+    "#version 100\n"
+    "#define ATTRIBUTE attribute\n"
+    "#define VARYING varying\n";
+constexpr const char* kEsFragmentPrefix =
+    "#version 100\n"
+    "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+    "precision highp float;\n"
+    "#else\n"
+    "precision mediump float;\n"
+    "#endif\n"
+    "#define VARYING varying\n"
+    "#define TEX texture2D\n"
+    "#define OUT gl_FragColor\n";
+
+constexpr const char* kVertexBody =
+    "ATTRIBUTE vec2 aPosition;\n"
+    "ATTRIBUTE vec2 aTexCoord;\n"
+    "VARYING vec2 vTexCoord;\n"
+    "void main() {\n"
+    "  vTexCoord = aTexCoord;\n"
+    "  gl_Position = vec4(aPosition, 0.0, 1.0);\n"
+    "}\n";
+
+// Textures hold pixels in memory order (B, G, R, A in the r, g, b, a slots), so every sample
+// is swizzled to true colour and every output swizzled back. The steps and their order are
+// those of the layer effect: mask, alpha, negative, grayscale, colour multiply, then the
+// output of the pass family (groups 0-2 finished by fixed-function blending, groups 3-6
+// composited against a copy of the target).
+constexpr const char* kCompositionBody =
+    "uniform sampler2D uFore;\n"
+    "uniform sampler2D uMask;\n"
+    "uniform sampler2D uBack;\n"
+    "uniform int uGroup;\n"
+    "uniform int uMaskKind;\n"
+    "uniform int uMaskChannel;\n"
+    "uniform int uForeOpaque;\n"
+    "uniform int uNegative;\n"
+    "uniform int uGrayscale;\n"
+    "uniform int uMultiply;\n"
+    "uniform vec3 uColorMultiply;\n"
+    "uniform float uAlpha;\n"
+    "uniform float uStep;\n"
+    "uniform float uVague;\n"
+    "uniform vec2 uBackScale;\n"
+    "VARYING vec2 vTexCoord;\n"
+    "void main() {\n"
+    "  vec4 f = TEX(uFore, vTexCoord).bgra;\n"
+    "  if (uForeOpaque == 1) f.a = 1.0;\n"
+    "  if (uMaskKind != 0) {\n"
+    "    vec4 mt = TEX(uMask, vTexCoord);\n"
+    "    float m = uMaskChannel == 0 ? mt.r : (uMaskChannel == 1 ? 1.0 : mt.a);\n"
+    "    if (uMaskKind == 1) {\n"
+    "      f.a *= m;\n"
+    "    } else if (uVague > 0.0) {\n"
+    "      f.a *= clamp((uStep + uVague - m) / (2.0 * uVague), 0.0, 1.0);\n"
+    "    } else {\n"
+    // A vague of 0 is the limit of the ramp: a hard threshold at step. Half a step of margin
+    // keeps a sampled byte equal to step on the visible side whatever the float rounding.
+    "      f.a *= m <= uStep + 0.5 / 255.0 ? 1.0 : 0.0;\n"
+    "    }\n"
+    "  }\n"
+    "  f.a *= uAlpha;\n"
+    "  if (uNegative == 1) f.rgb = vec3(1.0) - f.rgb;\n"
+    "  if (uGrayscale == 1) f.rgb = vec3(dot(f.rgb, vec3(0.298912, 0.586611, 0.114478)));\n"
+    "  if (uMultiply == 1) f.rgb *= uColorMultiply;\n"
+    "  vec4 o;\n"
+    "  if (uGroup == 0) {\n"
+    "    o = f;\n"
+    "  } else if (uGroup == 1) {\n"
+    "    o = vec4(f.rgb * f.a, 0.0);\n"
+    "  } else if (uGroup == 2) {\n"
+    "    o = vec4(f.rgb + (vec3(1.0) - f.rgb) * (1.0 - f.a), 1.0);\n"
+    "  } else {\n"
+    "    vec4 b = TEX(uBack, gl_FragCoord.xy * uBackScale).bgra;\n"
+    "    float oa = b.a * (1.0 - f.a) + f.a;\n"
+    "    vec3 kept = b.rgb * b.a * (1.0 - f.a);\n"
+    "    vec3 rgb;\n"
+    "    if (uGroup == 3) {\n"
+    "      rgb = kept + f.rgb * f.a;\n"
+    "    } else {\n"
+    "      vec3 both;\n"
+    "      if (uGroup == 4) both = clamp(b.rgb + f.rgb, 0.0, 1.0);\n"
+    "      else if (uGroup == 5) both = vec3(1.0) - (vec3(1.0) - b.rgb) * (vec3(1.0) - f.rgb);\n"
+    "      else both = b.rgb * f.rgb;\n"
+    "      rgb = both * b.a * f.a + kept + f.rgb * f.a * (1.0 - b.a);\n"
+    "    }\n"
+    "    o = oa > 0.0 ? vec4(rgb / oa, oa) : vec4(0.0);\n"
+    "  }\n"
+    "  OUT = o.bgra;\n"
+    "}\n";
+
+constexpr const char* kPresentBody =
+    "uniform sampler2D uTexture;\n"
+    "VARYING vec2 vTexCoord;\n"
+    "void main() {\n"
+    "  OUT = vec4(TEX(uTexture, vTexCoord).bgr, 1.0);\n"
+    "}\n";
+
+GLuint compile(GLenum kind, const char* prefix, const char* body, std::string& why) {
+  const GLuint shader = glCreateShader(kind);
+  const char* sources[] = {prefix, body};
+  glShaderSource(shader, 2, sources, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_TRUE) return shader;
+  GLint length = 0;
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> log(static_cast<size_t>(std::max(length, 1)), '\0');
+  glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+  why = std::string("shader compilation failed: ") + log.data();
+  glDeleteShader(shader);
+  return 0;
+}
+
+GLuint link(bool es, const char* fragmentBody, std::string& why) {
+  const GLuint vertex =
+      compile(GL_VERTEX_SHADER, es ? kEsVertexPrefix : kCoreVertexPrefix, kVertexBody, why);
+  if (vertex == 0) return 0;
+  const GLuint fragment =
+      compile(GL_FRAGMENT_SHADER, es ? kEsFragmentPrefix : kCoreFragmentPrefix, fragmentBody, why);
+  if (fragment == 0) {
+    glDeleteShader(vertex);
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vertex);
+  glAttachShader(program, fragment);
+  glBindAttribLocation(program, CGlPrograms::kPosition, "aPosition");
+  glBindAttribLocation(program, CGlPrograms::kTexCoord, "aTexCoord");
+  glLinkProgram(program);
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok == GL_TRUE) return program;
+  GLint length = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> log(static_cast<size_t>(std::max(length, 1)), '\0');
+  glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+  why = std::string("shader linking failed: ") + log.data();
+  glDeleteProgram(program);
+  return 0;
+}
+
+}  // namespace
+
+bool CGlPrograms::build(bool es, std::string& why) {
+  destroy();
+  composition_ = link(es, kCompositionBody, why);
+  if (composition_ == 0) return true;
+  present_ = link(es, kPresentBody, why);
+  if (present_ == 0) {
+    destroy();
+    return true;
+  }
+  const GLuint p = composition_;
+  uniforms_.fore = glGetUniformLocation(p, "uFore");
+  uniforms_.mask = glGetUniformLocation(p, "uMask");
+  uniforms_.back = glGetUniformLocation(p, "uBack");
+  uniforms_.group = glGetUniformLocation(p, "uGroup");
+  uniforms_.maskKind = glGetUniformLocation(p, "uMaskKind");
+  uniforms_.maskChannel = glGetUniformLocation(p, "uMaskChannel");
+  uniforms_.foreOpaque = glGetUniformLocation(p, "uForeOpaque");
+  uniforms_.negative = glGetUniformLocation(p, "uNegative");
+  uniforms_.grayscale = glGetUniformLocation(p, "uGrayscale");
+  uniforms_.multiply = glGetUniformLocation(p, "uMultiply");
+  uniforms_.colorMultiply = glGetUniformLocation(p, "uColorMultiply");
+  uniforms_.alpha = glGetUniformLocation(p, "uAlpha");
+  uniforms_.step = glGetUniformLocation(p, "uStep");
+  uniforms_.vague = glGetUniformLocation(p, "uVague");
+  uniforms_.backScale = glGetUniformLocation(p, "uBackScale");
+  // The samplers read fixed texture units: fore 0, mask 1, back 2.
+  glUseProgram(p);
+  glUniform1i(uniforms_.fore, 0);
+  glUniform1i(uniforms_.mask, 1);
+  glUniform1i(uniforms_.back, 2);
+  presentTexture_ = glGetUniformLocation(present_, "uTexture");
+  glUseProgram(present_);
+  glUniform1i(presentTexture_, 0);
+  glUseProgram(0);
+  return false;
+}
+
+void CGlPrograms::forget() {
+  composition_ = 0;
+  present_ = 0;
+}
+
+void CGlPrograms::destroy() {
+  if (composition_ != 0) glDeleteProgram(composition_);
+  if (present_ != 0) glDeleteProgram(present_);
+  forget();
+}
+
+}  // namespace velmora
