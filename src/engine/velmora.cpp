@@ -11,6 +11,7 @@
 #include "engine/sound_tags/sound_tags.h"
 #include "engine/lua_bindings/lua_bindings.h"
 #include "engine/tag_text.h"
+#include "engine/video_tags/video_tags.h"
 #include "engine/text_tags/text_tags.h"
 #include "file/file.h"
 #include "file/process_state.h"
@@ -59,6 +60,7 @@ void CVelmora::registerBuiltinTags() {
   registerLayerTags(*this, layerTagState_);
   registerTransitionTags(*this, layerTagState_);
   registerAnimeTags(*this, layerTagState_);
+  videoTagState_ = registerVideoTags(*this, layerTagState_);
   registerTweenTags(*this, layerTagState_);
   messageLayers_ = std::make_unique<CMessageLayers>();
   registerTextTags(*this);

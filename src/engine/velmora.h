@@ -31,6 +31,7 @@ class CMessageLayers;
 class CLua;
 class CScreen;
 struct TLayerTagState;
+struct TVideoTagState;
 class CVarOperations;
 class IEngineWindow;
 class CEngineSound;
@@ -86,6 +87,8 @@ class CVelmora final {
   // What the layer, transition, animation and tween tags keep (the layer tag history that
   // save data holds, the running transition, scetween definitions).
   TLayerTagState& layerTagState() { return *layerTagState_; }
+  // The full-screen movie and the video layers' frame step.
+  TVideoTagState& videoTagState() { return *videoTagState_; }
   CVelmoraVariables& variables() { return vars_; }
   CScenarioStore& scenarios() { return scenarios_; }
   CFileFactory& files() { return *files_; }
@@ -231,6 +234,7 @@ class CVelmora final {
   std::unique_ptr<CLua> lua_;
   std::unique_ptr<CScreen> screen_;
   std::shared_ptr<TLayerTagState> layerTagState_;
+  std::shared_ptr<TVideoTagState> videoTagState_;
   CVelmoraVariables vars_;
   CScenarioStore scenarios_;
   CEngineLog log_;
