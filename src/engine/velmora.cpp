@@ -7,6 +7,8 @@
 #include "config/dynamic_variables.h"
 #include "engine/engine_tags.h"
 #include "engine/font_operation.h"
+#include "engine/save_tags/save_data.h"
+#include "engine/save_tags/save_tags.h"
 #include "engine/sound_tags/engine_sound.h"
 #include "engine/sound_tags/sound_tags.h"
 #include "engine/lua_bindings/lua_bindings.h"
@@ -51,6 +53,8 @@ CVelmora::~CVelmora() = default;
 bool CVelmora::initScreen(platform::IWindow* window) { return screen_->initialize(window); }
 
 void CVelmora::registerBuiltinTags() {
+  // First, so that every tag family can add its records to the save files.
+  saveData_ = registerSaveTags(*this);
   registerControlTags(*this);
   registerBlockTags(*this);
   registerSystemTags(*this);

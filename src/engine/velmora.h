@@ -29,6 +29,7 @@ class CFileFactory;
 class CGlyphInfo;
 class CMessageLayers;
 class CLua;
+class CSaveData;
 class CScreen;
 struct TLayerTagState;
 struct TVideoTagState;
@@ -105,6 +106,8 @@ class CVelmora final {
   // Lua tag filter, window buttons).
   CEngineHooks& hooks() { return hooks_; }
   TModeState& modes() { return modes_; }
+  // The save files and the records a saved game keeps beyond the engine's own fields.
+  CSaveData& saveData() { return *saveData_; }
   // The message layers: text layers by name, the current one, fonts, glyphs and links.
   CMessageLayers& messageLayers() { return *messageLayers_; }
   // Music, effects and voices with their mixer.
@@ -193,6 +196,8 @@ class CVelmora final {
   uint32_t frameTime() const { return now_; }
   CCaret& caret() { return caret_; }
   const std::deque<CCaret>& callStack() const { return callStack_; }
+  // For loading a saved game, which puts a whole stack back.
+  std::deque<CCaret>& mutableCallStack() { return callStack_; }
   std::vector<std::string>& macroFiles() { return macroFiles_; }
   CAlreadyRead& alreadyRead() { return alreadyRead_; }
   bool alreadyReadTracking() const { return alreadyReadTracking_; }
@@ -272,6 +277,8 @@ class CVelmora final {
   std::string cachedScenarioFile_;
   // Index in the cached scenario of the last scenario tag run, for the watchdog's report.
   int32_t lastScenarioIndex_ = -1;
+
+  std::unique_ptr<CSaveData> saveData_;
 };
 
 }  // namespace velmora
