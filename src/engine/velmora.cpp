@@ -13,6 +13,7 @@
 #include "engine/sound_tags/sound_tags.h"
 #include "engine/lua_bindings/lua_bindings.h"
 #include "engine/tag_text.h"
+#include "engine/text_tags/text_tags.h"
 #include "engine/video_tags/video_tags.h"
 #include "engine/text_tags/text_tags.h"
 #include "file/file.h"

@@ -106,6 +106,8 @@ class CVelmora final {
   // Lua tag filter, window buttons).
   CEngineHooks& hooks() { return hooks_; }
   TModeState& modes() { return modes_; }
+  // The message layers: text layers by name, the current one, fonts, glyphs and links.
+  CMessageLayers& messageLayers() { return *messageLayers_; }
   // The save files and the records a saved game keeps beyond the engine's own fields.
   CSaveData& saveData() { return *saveData_; }
   // The message layers: text layers by name, the current one, fonts, glyphs and links.

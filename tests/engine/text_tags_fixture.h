@@ -16,8 +16,8 @@ class TextTagsTest : public EngineTest {
   // width x height; messages of every level are logged.
   CVelmora& startText(const std::string& scenario, int width = 100, int height = 200) {
     const std::string font =
-        "[fontdefault face=box size=20 rubysize=10 anchorcenter=0 width=" + std::to_string(width) +
-        " height=" + std::to_string(height) + "][fontinit]\n";
+        "[fontdefault face=box rubyface=box size=20 rubysize=10 anchorcenter=0 width=" +
+        std::to_string(width) + " height=" + std::to_string(height) + "][fontinit]\n";
     CVelmora& engine = start({{"main.iet", font + scenario},
                               {"box_20.rft", boxFont(kCharsetUtf8, 20)},
                               {"box_10.rft", boxFont(kCharsetUtf8, 10)}},
