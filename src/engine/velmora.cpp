@@ -15,7 +15,6 @@
 #include "engine/tag_text.h"
 #include "engine/text_tags/text_tags.h"
 #include "engine/video_tags/video_tags.h"
-#include "engine/text_tags/text_tags.h"
 #include "file/file.h"
 #include "file/process_state.h"
 #include "platform/platform.h"

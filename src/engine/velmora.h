@@ -110,8 +110,6 @@ class CVelmora final {
   CMessageLayers& messageLayers() { return *messageLayers_; }
   // The save files and the records a saved game keeps beyond the engine's own fields.
   CSaveData& saveData() { return *saveData_; }
-  // The message layers: text layers by name, the current one, fonts, glyphs and links.
-  CMessageLayers& messageLayers() { return *messageLayers_; }
   // Music, effects and voices with their mixer.
   CEngineSound& sound() { return *sound_; }
   // The Lua host: scripts' state, methods, filters and hook names.
