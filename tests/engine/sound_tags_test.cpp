@@ -6,6 +6,7 @@
 #include "engine/engine_fixture.h"
 #include "engine/sound_tags/engine_sound.h"
 #include "sound/sound_fixtures.h"
+#include "text/message_layers.h"
 
 namespace velmora {
 namespace {
@@ -97,6 +98,29 @@ TEST_F(SoundTagsTest, MissingFileIsReportedWithTheTag) {
             std::string::npos)
       << log_;
   EXPECT_NE(log_.find("[seplay file=\"se/none\" id=\"q\"]"), std::string::npos) << log_;
+}
+
+TEST_F(SoundTagsTest, VoicesPlayAndJoinThePageRecord) {
+  play("[voice id=v file=se/x]\n[/voice]");
+  EXPECT_EQ(sound().effects().getState(effect("v")), ISoundPlayer::kPlayingOnce);
+  CMessageLayers& layers = engine_->messageLayers();
+  const std::vector<CScriptBlock>& tags = layers.pageRecord(layers.currentName()).tags;
+  ASSERT_EQ(tags.size(), 2u);
+  EXPECT_EQ(tags[0].name, "voice");
+  EXPECT_EQ(tags[1].name, "/voice");
+}
+
+TEST_F(SoundTagsTest, FinishHandlersGoToTheChannelOrTheMusic) {
+  play("[splay file=bgm/a]\n[seplay id=x file=se/x]");
+  int music = 0;
+  const std::string x = "x", none = "none";
+  sound().setFinishHandler(nullptr, [&] { ++music; });
+  sound().setFinishHandler(&x, [] {});
+  sound().setFinishHandler(&none, [] {});  // no such channel: nothing
+  EXPECT_TRUE(sound().music().channel(sound().musicId())->getFinishHandler());
+  EXPECT_TRUE(sound().effects().channel(effect("x"))->getFinishHandler());
+  sound().setFinishHandler(&x, nullptr);
+  EXPECT_FALSE(sound().effects().channel(effect("x"))->getFinishHandler());
 }
 
 TEST_F(SoundTagsTest, SoundInfoDescribesMusicAndChannels) {

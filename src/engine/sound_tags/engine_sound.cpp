@@ -77,4 +77,14 @@ int CEngineSound::channelState(const std::string& channel) const {
   return it == channels_.end() ? 0 : effects_->getState(it->second);
 }
 
+void CEngineSound::setFinishHandler(const std::string* channel,
+                                    ISoundPlayer::FinishHandler handler) {
+  if (channel == nullptr) {
+    music_->setFinishHandler(musicId_, std::move(handler));
+    return;
+  }
+  auto it = channels_.find(*channel);
+  if (it != channels_.end()) effects_->setFinishHandler(it->second, std::move(handler));
+}
+
 }  // namespace velmora

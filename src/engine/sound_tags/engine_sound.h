@@ -57,6 +57,9 @@ class CEngineSound final {
   // 0 stopped or gone, 1 playing once, 2 looping.
   int soundState(uint32_t soundId) const;
   int channelState(const std::string& channel) const;
+  // The finish handler of a channel's sound, or of the current music when `channel` is
+  // null; nothing for a channel that does not exist.
+  void setFinishHandler(const std::string* channel, ISoundPlayer::FinishHandler handler);
 
  private:
   std::shared_ptr<CMixer> mixer_;

@@ -6,6 +6,7 @@
 #include "engine/layer_tags/layer_tag_params.h"
 #include "engine/sound_tags/engine_sound.h"
 #include "engine/tag_param.h"
+#include "engine/text_tags/text_tag_support.h"
 #include "engine/velmora.h"
 #include "platform/platform.h"
 #include "variables/var_operations.h"
@@ -210,12 +211,15 @@ std::unique_ptr<CEngineSound> registerSoundTags(CVelmora& engine) {
   engine.registerTag("sepan", [tags](const CScriptBlock& tag, bool replaying) {
     tags->changeEffect(tag, replaying, "pan");
   });
-  // A voice plays like an effect; the message layer's record of it joins when the
-  // message layers keep tag lists.
-  engine.registerTag("voice", [tags](const CScriptBlock& tag, bool replaying) {
-    if (!replaying) tags->playEffect(tag, false);
+  // A voice plays like an effect and is kept with the page's tags for the backlog.
+  engine.registerTag("voice", [tags, &engine](const CScriptBlock& tag, bool replaying) {
+    if (replaying) return;
+    tags->playEffect(tag, false);
+    recordTextTag(engine, tag, false);
   });
-  engine.registerTag("/voice", [](const CScriptBlock&, bool) {});
+  engine.registerTag("/voice", [&engine](const CScriptBlock& tag, bool replaying) {
+    recordTextTag(engine, tag, replaying);
+  });
   registerSoundInfoOperation(engine, state);
 
   engine.hooks().addUpdateStep([&engine, &state](uint32_t) {
