@@ -5,6 +5,7 @@
 #include "engine/tag_param.h"
 #include "engine/tag_text.h"
 #include "engine/velmora.h"
+#include "engine/wait_tags/message_control.h"
 
 namespace velmora {
 
@@ -31,9 +32,13 @@ void registerControlTags(CVelmora& engine) {
   });
   engine.registerTag("exit",
                      [&engine](const CScriptBlock&, bool) { engine.setState(CVelmora::kExit); });
-  // Revealing the pending text and the auto-mode option belong to the message layers.
-  engine.registerTag("stop",
-                     [&engine](const CScriptBlock&, bool) { engine.setState(CVelmora::kStopped); });
+  engine.registerTag("stop", [&engine](const CScriptBlock&, bool) {
+    if (IMessageControl* text = engine.messageControl()) {
+      text->revealPendingText(!engine.isSkipping());
+    }
+    engine.setState(CVelmora::kStopped);
+    if (engine.modes().autoStopsByStop) engine.setAutoMode(false, false);
+  });
   engine.registerTag(kGotoTagName, [&engine](const CScriptBlock& tag, bool) {
     engine.caret().index = std::atoi(tagParam(tag, kIndexParamName).c_str());
   });

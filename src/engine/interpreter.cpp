@@ -5,6 +5,7 @@
 
 #include "engine/tag_text.h"
 #include "engine/velmora.h"
+#include "engine/wait_tags/wait_loop.h"
 #include "script/engine_text.h"
 
 namespace velmora {
@@ -18,6 +19,9 @@ constexpr const char* kOutOfMemory = "メモリが足りないため、タグの
 
 void CVelmora::update(uint32_t now) {
   now_ = now;
+  // Layer events of this update may each take the click and the rollover once.
+  events_.clickTaken = false;
+  events_.rolloverTaken = false;
   if (!deferred_.empty()) {
     // Calls added while these run wait for the next update.
     std::vector<std::function<void()>> calls;
@@ -25,6 +29,7 @@ void CVelmora::update(uint32_t now) {
     for (auto& call : calls) call();
   }
   if (hooks_.runUpdateSteps(now)) return;
+  if (waits_->modeKeys()) return;
   runInterpretationLoop();
 }
 
@@ -68,8 +73,8 @@ void CVelmora::runInterpretationLoop() {
         const auto handler = stateHandlers_.find(state);
         if (handler != stateHandlers_.end()) {
           handler->second(frameDone);
-        } else {
-          waitUntilTime(frameDone);
+        } else if (!waits_->waitTurn(frameDone)) {
+          return;
         }
         break;
       }
@@ -80,9 +85,14 @@ void CVelmora::runInterpretationLoop() {
       case kNetwork: {
         // A mode checks its end once and always ends the frame.
         const auto handler = stateHandlers_.find(state);
-        if (handler != stateHandlers_.end()) handler->second(frameDone);
-        if (caret_.state == state) return;
-        break;
+        if (handler != stateHandlers_.end()) {
+          handler->second(frameDone);
+          if (caret_.state == state) return;
+          break;
+        }
+        if (state == kHidden) waits_->hiddenTurn();
+        if (state == kBacklog) waits_->backlogTurn();
+        return;
       }
       case kExit:
         return;
@@ -105,17 +115,17 @@ void CVelmora::reportNoYield() {
   }
 }
 
-void CVelmora::waitUntilTime(bool& frameDone) {
-  if (modes_.runToIndex != 0 && caret_.state == kConditionWait) {
-    setState(kRunning);
-    return;
+void CVelmora::reloadScenarios() {
+  scenarios_.clear();
+  cachedScenario_ = nullptr;
+  cachedScenarioFile_.clear();
+  lastScenarioIndex_ = -1;
+  std::string name = caret_.file;
+  if (!name.empty()) scenarios_.loadScenario(name);
+  for (const CCaret& entry : callStack_) {
+    name = entry.file;
+    if (!name.empty()) scenarios_.loadScenario(name);
   }
-  if (caret_.waitUntil != 0 && now_ > caret_.waitUntil) {
-    setState(kRunning);
-    return;
-  }
-  frameDone = true;
-  modes_.runToIndex = 0;
 }
 
 bool CVelmora::stepRunning(bool& frameDone) {

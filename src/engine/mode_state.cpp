@@ -20,4 +20,10 @@ bool TModeState::switchCommandSkip(bool on, bool force) {
   return true;
 }
 
+bool TModeState::switchControlSkip(bool on) {
+  if ((on && !skipAllowed) || on == controlSkip) return false;
+  controlSkip = on;
+  return true;
+}
+
 }  // namespace velmora

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "config/dynamic_variables.h"
+#include "display/velmora_layer.h"
 #include "engine/engine_tags.h"
+#include "engine/event_tags/event_tags.h"
 #include "engine/font_operation.h"
 #include "engine/save_tags/save_data.h"
 #include "engine/save_tags/save_tags.h"
@@ -13,6 +15,9 @@
 #include "engine/sound_tags/sound_tags.h"
 #include "engine/lua_bindings/lua_bindings.h"
 #include "engine/tag_text.h"
+#include "engine/wait_tags/message_control.h"
+#include "engine/wait_tags/wait_loop.h"
+#include "engine/wait_tags/wait_tags.h"
 #include "engine/text_tags/text_tags.h"
 #include "engine/video_tags/video_tags.h"
 #include "file/file.h"
@@ -35,7 +40,8 @@ CVelmora::CVelmora(std::shared_ptr<CFileFactory> files, IEngineWindow* window)
       window_(window),
       charset_(programCharset()),
       screen_(std::make_unique<CScreen>(files_)),
-      scenarios_(*files_) {
+      scenarios_(*files_),
+      waits_(std::make_unique<CWaitLoop>(*this)) {
   vars_.setCharset(charset_);
   vars_.addQuote('\'');
   log_.setCharset(charset_);
@@ -58,6 +64,7 @@ void CVelmora::registerBuiltinTags() {
   registerControlTags(*this);
   registerBlockTags(*this);
   registerSystemTags(*this);
+  registerWaitTags(*this);
   registerVarTag(*this);
   registerFileTag(*this);
   layerTagState_ = makeLayerTagState();
@@ -66,6 +73,7 @@ void CVelmora::registerBuiltinTags() {
   registerAnimeTags(*this, layerTagState_);
   videoTagState_ = registerVideoTags(*this, layerTagState_);
   registerTweenTags(*this, layerTagState_);
+  registerEventTags(*this, layerTagState_);
   messageLayers_ = std::make_unique<CMessageLayers>();
   registerTextTags(*this);
   registerLayerInfoOperation(*this);
@@ -87,7 +95,9 @@ bool CVelmora::init(bool reset) {
   std::string boot = config.getString("ini.Boot");
   if (boot.empty()) boot = kDefaultBoot;
 
+  if (messageControl_ != nullptr) messageControl_->hideClickGlyph();
   modes_.reset();
+  setTouchClickWait(false);
   deferred_.clear();
   macroFiles_.assign(1, kDefaultMacroFile);
   alreadyReadTracking_ = true;
@@ -97,6 +107,7 @@ bool CVelmora::init(bool reset) {
   callDepthReported_ = false;
   vars_.clearFrames();
   heldHandlers_.clear();
+  events_.reset();
   rightClick_.inside = false;
   rightClick_.depth = 0;
   rightClick_.file = "rclick.iet";
@@ -130,11 +141,18 @@ void CVelmora::setState(int32_t value) {
   switch (value) {
     case kRunning:
       caret_.clearWaits();
+      if (messageControl_ != nullptr) messageControl_->hideClickGlyph();
       break;
     case kClickWait:
     case kStopped:
       if (!isSkipping())
         writeSaveData(false, false, modes_.autosaveMode == 2 ? "autosave.dat" : "");
+      break;
+    case kHidden:
+      runModeHandler(ModeEvent::HideIn);
+      break;
+    case kBacklog:
+      runModeHandler(ModeEvent::BacklogIn);
       break;
     case kExit:
       writeSaveData(false, true, "");
@@ -153,10 +171,12 @@ void CVelmora::restoreState() {
   std::deque<CScriptBlock> held;
   held.swap(heldHandlers_);
   while (!held.empty()) {
-    CScriptBlock tag = std::move(held.back());
+    const CScriptBlock record = std::move(held.back());
     held.pop_back();
-    execute(tag, false);
+    runHandler(record);
   }
+  if (left == kHidden) runModeHandler(ModeEvent::HideOut);
+  if (left == kBacklog) runModeHandler(ModeEvent::BacklogOut);
   hooks_.runStateHooks(left, caret_.state);
 }
 
@@ -176,6 +196,7 @@ bool CVelmora::jumpTo(const std::string& file, const std::string& label) {
     index = found->second;
   }
   caret_ = CCaret(std::move(name), index);
+  if (messageControl_ != nullptr) messageControl_->hideClickGlyph();
   return false;
 }
 
@@ -223,13 +244,39 @@ void CVelmora::enqueue(CScriptBlock tag) { caret_.pending.push_back(std::move(ta
 
 void CVelmora::setAutoMode(bool on, bool force) {
   if (!modes_.switchAutoMode(on, force)) return;
+  if (messageControl_ != nullptr) {
+    const auto indicator = modes_.autoIndicators.find(messageControl_->currentName());
+    if (indicator != modes_.autoIndicators.end() && !indicator->second.empty() &&
+        screen_->getRootLayer()) {
+      if (const auto layer = screen_->getRootLayer()->find(indicator->second)) {
+        layer->setVisible(on);
+      }
+    }
+  }
   vars_.setInt("s.status.automode", on ? 1 : 0);
+  // A pending auto-mode delay is dropped; a timed wait of the scenario stays.
   if (!on && !caret_.anyWaitFlag()) caret_.waitUntil = 0;
+  runModeHandler(on ? ModeEvent::AutoModeIn : ModeEvent::AutoModeOut);
 }
 
 void CVelmora::setCommandSkip(bool on, bool force) {
   if (!modes_.switchCommandSkip(on, force)) return;
   vars_.setInt("s.status.commandskip", on ? 1 : 0);
+  runModeHandler(on ? ModeEvent::CommandSkipIn : ModeEvent::CommandSkipOut);
+}
+
+void CVelmora::setControlSkip(bool on) {
+  if (!modes_.switchControlSkip(on)) return;
+  vars_.setInt("s.status.controlskip", on ? 1 : 0);
+  runModeHandler(on ? ModeEvent::ControlSkipIn : ModeEvent::ControlSkipOut);
+}
+
+void CVelmora::setSkipAllowed(bool allowed) {
+  if (!allowed) {
+    setCommandSkip(false, true);
+    setControlSkip(false);
+  }
+  modes_.skipAllowed = allowed;
 }
 
 std::string CVelmora::logIndent() const {

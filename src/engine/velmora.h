@@ -15,7 +15,9 @@
 #include "engine/caret.h"
 #include "engine/engine_hooks.h"
 #include "engine/engine_log.h"
+#include "engine/event_tags/event_handlers.h"
 #include "engine/mode_state.h"
+#include "engine/wait_tags/reader_input.h"
 #include "script/scenario_store.h"
 #include "script/script_block.h"
 #include "variables/velmora_variables.h"
@@ -35,6 +37,9 @@ struct TLayerTagState;
 struct TVideoTagState;
 class CVarOperations;
 class IEngineWindow;
+class IMessageControl;
+class ISoundQueries;
+class CWaitLoop;
 class CEngineSound;
 
 class CVelmora final {
@@ -138,6 +143,8 @@ class CVelmora final {
   void setState(int32_t value);
   void restoreState();
   void enqueue(CScriptBlock tag);
+  // Drops every loaded scenario and loads those of the context and the call stack again.
+  void reloadScenarios();
   // Runs once at the start of the next update.
   void defer(std::function<void()> call) { deferred_.push_back(std::move(call)); }
   // The save files: writeSaveData(everything, system files, file name); nothing until the
@@ -155,7 +162,7 @@ class CVelmora final {
   }
   // The close (0), maximise (1) and minimise (2) buttons are offered to the scenario
   // first; true when its handler took the button.
-  bool onWindowButton(int button) { return hooks_.windowButton(button); }
+  bool onWindowButton(int button);
 
   // --- log ---
   void log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -175,6 +182,8 @@ class CVelmora final {
   bool isSkipping() const { return modes_.skipping(); }
   void setAutoMode(bool on, bool force);
   void setCommandSkip(bool on, bool force);
+  void setControlSkip(bool on);
+  void setSkipAllowed(bool allowed);
   bool autoMode() const { return modes_.autoMode; }
   bool commandSkip() const { return modes_.commandSkip; }
   int32_t autosaveMode() const { return modes_.autosaveMode; }
@@ -182,14 +191,42 @@ class CVelmora final {
   // The right-click routine (run from a wait by the right-click key or `exec`, whose
   // request is Request::RightClick).
   struct RightClickRoutine {
-    bool enabled = true;
+    // Only the rclick tag allows it.
+    bool enabled = false;
     bool inside = false;
     int32_t depth = 0;
     std::string file = "rclick.iet";
   };
   RightClickRoutine& rightClick() { return rightClick_; }
-  // Event-handler tags queued while a mode is active; restoreState runs them.
+  // Event-handler records queued while a mode is active; restoreState runs them.
   void holdHandler(CScriptBlock tag) { heldHandlers_.push_back(std::move(tag)); }
+
+  // --- events ---
+  TEventHandlers& events() { return events_; }
+  // Runs a handler record: jumps or calls to its place and queues its handler tag. True
+  // when it was not run (an empty record, or a place that does not exist).
+  bool runHandler(const CScriptBlock& record);
+  bool runModeHandler(ModeEvent event) { return runHandler(events_.mode(event)); }
+  // A layer, video or sound event of kind (0 click, 1 rollover, ...): runs at once while
+  // the interpreter runs or waits, else is held until the mode ends.
+  void dispatchEvent(int kind, bool penetration, const CScriptBlock& record);
+  // What a layer, video or sound keeps to raise the event.
+  std::function<void()> eventCallable(int kind, bool penetration, CScriptBlock record);
+  // The record a registering tag leaves: a label without a file names the current file.
+  CScriptBlock handlerRecord(const CScriptBlock& tag) const;
+
+  // --- waits ---
+  // The waiting states and the reader's modes (mode keys, hide and backlog).
+  CWaitLoop& waits() { return *waits_; }
+  // The input the waits ask; none answers every question with false.
+  IReaderInput* readerInput() const { return readerInput_.get(); }
+  void setReaderInput(std::unique_ptr<IReaderInput> input) { readerInput_ = std::move(input); }
+  // The current message layer and the effect channels, as the text and sound subsystems
+  // connect them (not owned); none behaves as text all shown and no channels.
+  IMessageControl* messageControl() const { return messageControl_; }
+  void setMessageControl(IMessageControl* control) { messageControl_ = control; }
+  ISoundQueries* soundQueries() const { return soundQueries_; }
+  void setSoundQueries(ISoundQueries* sounds) { soundQueries_ = sounds; }
 
   // --- interpreter state ---
   int32_t state() const { return caret_.state; }
@@ -214,7 +251,6 @@ class CVelmora final {
   bool stepRunning(bool& frameDone);
   void executeScenarioTag(const CScenario& scenario);
   void dispatch(const CScriptBlock& raw, bool replaying);
-  void waitUntilTime(bool& frameDone);
   void callMacro(const CScriptBlock& tag);
   void trace(const CScriptBlock& raw, const CScriptBlock& tag);
   void reportNoYield();
@@ -248,6 +284,11 @@ class CVelmora final {
   TModeState modes_;
   std::unique_ptr<CMessageLayers> messageLayers_;
   std::unique_ptr<CEngineSound> sound_;
+  TEventHandlers events_;
+  std::unique_ptr<CWaitLoop> waits_;
+  std::unique_ptr<IReaderInput> readerInput_;
+  IMessageControl* messageControl_ = nullptr;
+  ISoundQueries* soundQueries_ = nullptr;
 
   // The tag table.
   std::unordered_map<std::string, TagHandler> tags_;

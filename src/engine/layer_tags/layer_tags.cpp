@@ -115,13 +115,13 @@ void lyevent(CVelmora& engine, TLayerTagState& state, const CScriptBlock& tag, b
     return;
   }
   if (mode == "init") {
-    // The handler is this tag's place in the scenario; the event dispatcher runs it.
-    struct TPlace {
-      std::string file;
-      int32_t index;
-    };
-    const TPlace place{engine.caret().file, engine.caret().index};
-    node->setEventHandler(kind, [place]() { (void)place; });
+    // The tag itself is the handler record: its file, label, call and handler say where
+    // the event continues.
+    const std::string* penetration = findParam(tag.params, "penetration");
+    const bool through = kind == kEventClick || kind == kEventRollover
+                             ? penetration != nullptr && *penetration != "0"
+                             : true;
+    node->setEventHandler(kind, engine.eventCallable(kind, through, engine.handlerRecord(tag)));
     node->setEventEnabled(kind, true);
     if (!replaying) state.history.append(id, tag);
     return;

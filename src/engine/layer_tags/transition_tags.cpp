@@ -60,12 +60,13 @@ void registerTransitionTags(CVelmora& engine, const std::shared_ptr<TLayerTagSta
       engine.logTagMessage(1, tag, message.empty() ? kWriteFailedMessage : message.c_str());
     }
   });
-  // The wait ends when the transition's tween has flipped the pages; a skip mode ends an
-  // interruptible wait at once (clicks join with the input handling).
+  // The wait ends when the transition's tween has flipped the pages; a click or a skip mode
+  // ends an interruptible wait at once.
   engine.setStateHandler(CVelmora::kTransition, [&engine, s](bool& frameDone) {
     CTransition& transition = *s->transition;
+    IReaderInput* input = engine.readerInput();
     if (transition.isRunning() && s->transitionWait == TransitionWait::kInputEnds &&
-        engine.isSkipping()) {
+        ((input != nullptr && input->roleTriggered(0)) || engine.isSkipping())) {
       transition.finish();
       engine.variables().setInt("s.clickskip", 1);
       engine.log(3, "%s", "transition skipped");

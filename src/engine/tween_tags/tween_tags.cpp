@@ -76,6 +76,13 @@ void lytween(const std::shared_ptr<TSyncWait>& context, const CScriptBlock& tag,
         }
       });
     });
+  } else if (!settings.file.empty() || !settings.label.empty() || !settings.handler.empty()) {
+    // The end continues the scenario as an event handler would (held while a mode is on).
+    tween->setCompletion([weak, record = engine.handlerRecord(tag)]() {
+      if (const std::shared_ptr<TSyncWait> alive = weak.lock()) {
+        alive->engine->dispatchEvent(0, true, record);
+      }
+    });
   }
   const int tweenId = registry.add(tween);
   if (target.node) {
