@@ -152,6 +152,8 @@ void CMainWindow::handleEvent(const platform::Event& event) {
     blackStale_ = true;
   }
   if (event.type == EventType::Resized && engine_) engine_->screen().updateScreenFit();
+  // One notch sets the wheel key until a query takes it; bigger turns are ignored.
+  if (event.type == EventType::Wheel && engine_) engine_->input().wheel(event.delta);
   switch (event.type) {
     case EventType::CloseRequest:
       if (!windowButton(kButtonClose)) closeWindow();
@@ -197,6 +199,7 @@ void CMainWindow::handleEvent(const platform::Event& event) {
           screenSaverExit();
         }
       }
+      if (engine_) engine_->cursor().pointerMoved(engine_->frameTime());
       break;
     case EventType::Wheel:
     case EventType::ButtonDown:

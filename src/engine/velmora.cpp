@@ -9,6 +9,7 @@
 #include "engine/engine_tags.h"
 #include "engine/event_tags/event_tags.h"
 #include "engine/font_operation.h"
+#include "engine/input_tags/input_tags.h"
 #include "engine/save_tags/save_data.h"
 #include "engine/save_tags/save_tags.h"
 #include "engine/sound_tags/engine_sound.h"
@@ -56,7 +57,10 @@ CVelmora::CVelmora(std::shared_ptr<CFileFactory> files, IEngineWindow* window)
 
 CVelmora::~CVelmora() = default;
 
-bool CVelmora::initScreen(platform::IWindow* window) { return screen_->initialize(window); }
+bool CVelmora::initScreen(platform::IWindow* window) {
+  cursor_.setWindow(window);
+  return screen_->initialize(window);
+}
 
 void CVelmora::registerBuiltinTags() {
   // First, so that every tag family can add its records to the save files.
@@ -73,6 +77,7 @@ void CVelmora::registerBuiltinTags() {
   registerAnimeTags(*this, layerTagState_);
   videoTagState_ = registerVideoTags(*this, layerTagState_);
   registerTweenTags(*this, layerTagState_);
+  registerInputTags(*this);
   registerEventTags(*this, layerTagState_);
   messageLayers_ = std::make_unique<CMessageLayers>();
   registerTextTags(*this);

@@ -17,6 +17,9 @@
 #include "engine/engine_log.h"
 #include "engine/event_tags/event_handlers.h"
 #include "engine/mode_state.h"
+#include "input/mouse_cursor.h"
+#include "input/velmora_input.h"
+#include "input/velmora_key_config.h"
 #include "engine/wait_tags/reader_input.h"
 #include "script/scenario_store.h"
 #include "script/script_block.h"
@@ -45,6 +48,8 @@ class CEngineSound;
 class CVelmora final {
  public:
   using CCaret = CVelmoraCaret;
+  using CVelmoraInput = ::velmora::CVelmoraInput;
+  using CVelmoraKeyConfig = ::velmora::CVelmoraKeyConfig;
   using CGlyphInfo = velmora::CGlyphInfo;
   // Every handler gets the record with its parameters dereferenced and the replaying flag.
   using TagHandler = std::function<void(const CScriptBlock& tag, bool replaying)>;
@@ -120,6 +125,11 @@ class CVelmora final {
   // The Lua host: scripts' state, methods, filters and hook names.
   CLua& lua() { return *lua_; }
   const TModeState& modes() const { return modes_; }
+  // Key states and pointer, polled at the start of every update; the roles the waits and
+  // modes ask; the system cursor as the mouse tag leaves it.
+  CVelmoraInput& input() { return input_; }
+  CVelmoraKeyConfig& keyConfig() { return keyConfig_; }
+  CMouseCursor& cursor() { return cursor_; }
 
   // --- tag table ---
   void registerTag(const std::string& name, TagHandler handler);
@@ -282,6 +292,9 @@ class CVelmora final {
   std::shared_ptr<CVarOperations> varOperations_;
   CEngineHooks hooks_;
   TModeState modes_;
+  CVelmoraInput input_{CInput::currentDevices()};
+  CVelmoraKeyConfig keyConfig_{&input_};
+  CMouseCursor cursor_;
   std::unique_ptr<CMessageLayers> messageLayers_;
   std::unique_ptr<CEngineSound> sound_;
   TEventHandlers events_;

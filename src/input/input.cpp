@@ -72,7 +72,9 @@ int32_t* CInput::answeringState(int index) {
 namespace {
 // A wheel notch is seen by exactly one down query.
 bool consumeWheel(int index, int32_t* state, bool answer) {
-  if (answer && (index == kKeyWheelUp || index == kKeyWheelDown)) *state = CInput::kStateUp;
+  if (answer && (index == CInput::kKeyWheelUp || index == CInput::kKeyWheelDown)) {
+    *state = CInput::kStateUp;
+  }
   return answer;
 }
 }  // namespace

@@ -10,35 +10,35 @@
 
 namespace velmora {
 
-// Key indexes beyond the Windows virtual-key codes.
-enum InputKey : int {
-  kKeyLeftButton = 1,
-  kKeyRightButton = 2,
-  kKeyMiddleButton = 4,
-  kKeyEnter = 13,
-  kKeyShift = 16,
-  kKeyControl = 17,
-  kKeyAlt = 18,
-  kKeyEscape = 27,
-  kKeySpace = 32,
-  kKeyUp = 38,
-  kKeyDown = 40,
-  kKeyA = 65,
-  kKeyWheelUp = 136,    // the wheel turned away from the reader, one notch
-  kKeyWheelDown = 137,  // the wheel turned towards the reader, one notch
-  kKeyTouchTwo = 139,
-  kKeyTouchThree = 140,
-  kKeyTouchHold = 143,
-  kKeyFlickUp = 151,
-  kKeyFlickRight = 152,
-  kKeyFlickDown = 153,
-  kKeyFlickLeft = 154,
-  kKeyJoystickFirst = 256,  // buttons 0-31, then axis directions 288-303, hats 304-319
-  kKeyJoystickEnd = 320,
-};
-
 class CInputBase {
  public:
+  // Key indexes: Windows virtual-key codes, then pseudo keys and the joystick.
+  enum Key : int {
+    kKeyLeftButton = 1,
+    kKeyRightButton = 2,
+    kKeyMiddleButton = 4,
+    kKeyEnter = 13,
+    kKeyShift = 16,
+    kKeyControl = 17,
+    kKeyAlt = 18,
+    kKeyEscape = 27,
+    kKeySpace = 32,
+    kKeyUp = 38,
+    kKeyDown = 40,
+    kKeyA = 65,
+    kKeyWheelUp = 136,    // the wheel turned away from the reader, one notch
+    kKeyWheelDown = 137,  // the wheel turned towards the reader, one notch
+    kKeyTouchTwo = 139,
+    kKeyTouchThree = 140,
+    kKeyTouchHold = 143,
+    kKeyFlickUp = 151,
+    kKeyFlickRight = 152,
+    kKeyFlickDown = 153,
+    kKeyFlickLeft = 154,
+    kKeyJoystickFirst = 256,  // buttons 0-31, then axis directions 288-303, hats 304-319
+    kKeyJoystickEnd = 320,
+  };
+
   static constexpr int kKeyCount = 256;
   static constexpr int32_t kDefaultRepeatDelay = 500;
 

@@ -12,10 +12,14 @@ TPoint<int> CInputPointer::getPointerPosition() const {
                      static_cast<int>(std::floor(p.getY())));
 }
 
-bool CInputPointer::isPrimaryHeld() const { return input_->isDown(kKeyLeftButton); }
+bool CInputPointer::isPrimaryHeld() const { return input_->isDown(CInputBase::kKeyLeftButton); }
 
-bool CInputPointer::isPrimaryPressed() const { return input_->isDownEdge(kKeyLeftButton); }
+bool CInputPointer::isPrimaryPressed() const {
+  return input_->isDownEdge(CInputBase::kKeyLeftButton);
+}
 
-bool CInputPointer::isPrimaryClicked() const { return input_->isDecide(kKeyLeftButton); }
+bool CInputPointer::isPrimaryClicked() const {
+  return input_->isDecide(CInputBase::kKeyLeftButton);
+}
 
 }  // namespace velmora

@@ -6,8 +6,8 @@ namespace velmora {
 
 namespace {
 constexpr int kButtonKeys = 32;
-constexpr int kFirstAxisKey = kKeyJoystickFirst + kButtonKeys;  // 288
-constexpr int kFirstHatKey = kFirstAxisKey + 16;                // 304
+constexpr int kFirstAxisKey = CInputBase::kKeyJoystickFirst + kButtonKeys;  // 288
+constexpr int kFirstHatKey = kFirstAxisKey + 16;                            // 304
 constexpr int32_t kAxisThreshold = 499;
 
 enum Axis { kX, kY, kZ, kRx, kRy, kRz, kSlider0, kSlider1 };
@@ -43,8 +43,9 @@ bool hatActive(uint32_t value, int direction) {
 }  // namespace
 
 bool joystickKeyActive(const platform::JoystickState& state, int index) {
-  if (index < kKeyJoystickFirst || index >= kKeyJoystickEnd) return false;
-  if (index < kFirstAxisKey) return (state.buttons[index - kKeyJoystickFirst] & 0x80) != 0;
+  if (index < CInputBase::kKeyJoystickFirst || index >= CInputBase::kKeyJoystickEnd) return false;
+  if (index < kFirstAxisKey)
+    return (state.buttons[index - CInputBase::kKeyJoystickFirst] & 0x80) != 0;
   if (index < kFirstHatKey) {
     const AxisKey key = kAxisKeys[index - kFirstAxisKey];
     const int32_t value = state.axes[key.axis];

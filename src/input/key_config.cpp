@@ -3,9 +3,9 @@
 namespace velmora {
 
 void CKeyConfig::addKey(int32_t role, int32_t key) {
-  if (key == kKeyWheelUp) {
+  if (key == CInputBase::kKeyWheelUp) {
     wheelUp_[role] = true;
-  } else if (key == kKeyWheelDown) {
+  } else if (key == CInputBase::kKeyWheelDown) {
     wheelDown_[role] = true;
   } else {
     keys_[role].insert(key);
@@ -33,8 +33,8 @@ bool CKeyConfig::askRole(int32_t role, Query query) {
   if (input_ == nullptr) return false;
   // Both wheel directions are asked, so each consumes the notch it reports.
   bool wheel = false;
-  if (hasWheelUp(role) && query(*input_, kKeyWheelUp)) wheel = true;
-  if (hasWheelDown(role) && query(*input_, kKeyWheelDown)) wheel = true;
+  if (hasWheelUp(role) && query(*input_, CInputBase::kKeyWheelUp)) wheel = true;
+  if (hasWheelDown(role) && query(*input_, CInputBase::kKeyWheelDown)) wheel = true;
   if (wheel) return true;
   const auto found = keys_.find(role);
   if (found == keys_.end()) return false;

@@ -46,8 +46,9 @@ bool CVelmoraKeyConfig::roleTriggered(int32_t role) {
   if (!roleDecided(role)) return false;
   // Alt+Enter switches full screen; it never counts as a role.
   const auto found = keys_.find(role);
-  if (found != keys_.end() && found->second.count(kKeyEnter) != 0 && input_ != nullptr &&
-      input_->isDown(kKeyAlt) && input_->isDownEdge(kKeyEnter)) {
+  if (found != keys_.end() && found->second.count(CInputBase::kKeyEnter) != 0 &&
+      input_ != nullptr && input_->isDown(CInputBase::kKeyAlt) &&
+      input_->isDownEdge(CInputBase::kKeyEnter)) {
     return false;
   }
   return true;
