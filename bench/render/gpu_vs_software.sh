@@ -19,7 +19,7 @@ trap 'rm -rf "$scratch"' EXIT
   --benchmark_out_format=json >/dev/null
 python3 - "$scratch/frames.json" <<'PY'
 import json, sys
-runs = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if "error_message" not in b}
+runs = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if "error_message" not in b}
 soft, gpu = runs.get("BM_SoftwareFrame"), runs.get("BM_GpuFrame")
 if soft:
     print("software renderer: %.2f ms per frame of 8 full-screen layers" % soft["real_time"])

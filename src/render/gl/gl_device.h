@@ -41,7 +41,7 @@ class CGlDevice final {
   const std::string& rendererName() const { return renderer_; }
   uint32_t generation() const { return generation_; }
   GLint maxTextureSize() const { return maxTextureSize_; }
-  const CGlPrograms& programs() const { return programs_; }
+  CGlPrograms& programs() { return programs_; }
 
   // Texture formats of a surface format in this dialect.
   GLint internalFormat(int32_t surfaceFormat) const;

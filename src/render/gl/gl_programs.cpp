@@ -1,6 +1,7 @@
 #include "render/gl/gl_programs.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace velmora {
@@ -46,18 +47,15 @@ constexpr const char* kVertexBody =
 // is swizzled to true colour and every output swizzled back. The steps and their order are
 // those of the layer effect: mask, alpha, negative, grayscale, colour multiply, then the
 // output of the pass family (groups 0-2 finished by fixed-function blending, groups 3-6
-// composited against a copy of the target).
+// composited against a copy of the target). Each pass is compiled with its choices as
+// constants (uGroup, uMaskKind, uNegative, uGrayscale, uMultiply), so the unused branches
+// cost nothing, which matters most where a CPU runs the shader.
 constexpr const char* kCompositionBody =
     "uniform sampler2D uFore;\n"
     "uniform sampler2D uMask;\n"
     "uniform sampler2D uBack;\n"
-    "uniform int uGroup;\n"
-    "uniform int uMaskKind;\n"
     "uniform int uMaskChannel;\n"
     "uniform int uForeOpaque;\n"
-    "uniform int uNegative;\n"
-    "uniform int uGrayscale;\n"
-    "uniform int uMultiply;\n"
     "uniform vec3 uColorMultiply;\n"
     "uniform float uAlpha;\n"
     "uniform float uStep;\n"
@@ -117,10 +115,11 @@ constexpr const char* kPresentBody =
     "  OUT = vec4(TEX(uTexture, vTexCoord).bgr, 1.0);\n"
     "}\n";
 
-GLuint compile(GLenum kind, const char* prefix, const char* body, std::string& why) {
+GLuint compile(GLenum kind, const char* prefix, const char* defines, const char* body,
+               std::string& why) {
   const GLuint shader = glCreateShader(kind);
-  const char* sources[] = {prefix, body};
-  glShaderSource(shader, 2, sources, nullptr);
+  const char* sources[] = {prefix, defines, body};
+  glShaderSource(shader, 3, sources, nullptr);
   glCompileShader(shader);
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -134,12 +133,12 @@ GLuint compile(GLenum kind, const char* prefix, const char* body, std::string& w
   return 0;
 }
 
-GLuint link(bool es, const char* fragmentBody, std::string& why) {
+GLuint link(bool es, const std::string& defines, const char* fragmentBody, std::string& why) {
   const GLuint vertex =
-      compile(GL_VERTEX_SHADER, es ? kEsVertexPrefix : kCoreVertexPrefix, kVertexBody, why);
+      compile(GL_VERTEX_SHADER, es ? kEsVertexPrefix : kCoreVertexPrefix, "", kVertexBody, why);
   if (vertex == 0) return 0;
-  const GLuint fragment =
-      compile(GL_FRAGMENT_SHADER, es ? kEsFragmentPrefix : kCoreFragmentPrefix, fragmentBody, why);
+  const GLuint fragment = compile(GL_FRAGMENT_SHADER, es ? kEsFragmentPrefix : kCoreFragmentPrefix,
+                                  defines.c_str(), fragmentBody, why);
   if (fragment == 0) {
     glDeleteShader(vertex);
     return 0;
@@ -164,52 +163,66 @@ GLuint link(bool es, const char* fragmentBody, std::string& why) {
   return 0;
 }
 
+std::string passDefines(int pass) {
+  return "#define uGroup " + std::to_string(pass / 24) + "\n#define uMaskKind " +
+         std::to_string(pass / 8 % 3) + "\n#define uNegative " + std::to_string(pass / 4 % 2) +
+         "\n#define uGrayscale " + std::to_string(pass / 2 % 2) + "\n#define uMultiply " +
+         std::to_string(pass % 2) + "\n";
+}
+
 }  // namespace
 
 bool CGlPrograms::build(bool es, std::string& why) {
   destroy();
-  composition_ = link(es, kCompositionBody, why);
-  if (composition_ == 0) return true;
-  present_ = link(es, kPresentBody, why);
-  if (present_ == 0) {
-    destroy();
-    return true;
-  }
-  const GLuint p = composition_;
-  uniforms_.fore = glGetUniformLocation(p, "uFore");
-  uniforms_.mask = glGetUniformLocation(p, "uMask");
-  uniforms_.back = glGetUniformLocation(p, "uBack");
-  uniforms_.group = glGetUniformLocation(p, "uGroup");
-  uniforms_.maskKind = glGetUniformLocation(p, "uMaskKind");
-  uniforms_.maskChannel = glGetUniformLocation(p, "uMaskChannel");
-  uniforms_.foreOpaque = glGetUniformLocation(p, "uForeOpaque");
-  uniforms_.negative = glGetUniformLocation(p, "uNegative");
-  uniforms_.grayscale = glGetUniformLocation(p, "uGrayscale");
-  uniforms_.multiply = glGetUniformLocation(p, "uMultiply");
-  uniforms_.colorMultiply = glGetUniformLocation(p, "uColorMultiply");
-  uniforms_.alpha = glGetUniformLocation(p, "uAlpha");
-  uniforms_.step = glGetUniformLocation(p, "uStep");
-  uniforms_.vague = glGetUniformLocation(p, "uVague");
-  uniforms_.backScale = glGetUniformLocation(p, "uBackScale");
-  // The samplers read fixed texture units: fore 0, mask 1, back 2.
-  glUseProgram(p);
-  glUniform1i(uniforms_.fore, 0);
-  glUniform1i(uniforms_.mask, 1);
-  glUniform1i(uniforms_.back, 2);
+  es_ = es;
+  present_ = link(es, "", kPresentBody, why);
+  if (present_ == 0) return true;
   presentTexture_ = glGetUniformLocation(present_, "uTexture");
   glUseProgram(present_);
   glUniform1i(presentTexture_, 0);
   glUseProgram(0);
+  // Every pass shares the source: when the plainest compiles, the driver takes them all.
+  if (composition(0, why) == 0) {
+    destroy();
+    return true;
+  }
   return false;
 }
 
+GLuint CGlPrograms::composition(int pass, std::string& why) {
+  if (pass < 0 || pass >= kPasses) return 0;
+  if (passes_[pass] != 0) return passes_[pass];
+  const GLuint p = link(es_, passDefines(pass), kCompositionBody, why);
+  if (p == 0) return 0;
+  CompositionUniforms& u = uniforms_[pass];
+  u.fore = glGetUniformLocation(p, "uFore");
+  u.mask = glGetUniformLocation(p, "uMask");
+  u.back = glGetUniformLocation(p, "uBack");
+  u.maskChannel = glGetUniformLocation(p, "uMaskChannel");
+  u.foreOpaque = glGetUniformLocation(p, "uForeOpaque");
+  u.colorMultiply = glGetUniformLocation(p, "uColorMultiply");
+  u.alpha = glGetUniformLocation(p, "uAlpha");
+  u.step = glGetUniformLocation(p, "uStep");
+  u.vague = glGetUniformLocation(p, "uVague");
+  u.backScale = glGetUniformLocation(p, "uBackScale");
+  // The samplers read fixed texture units: fore 0, mask 1, back 2.
+  glUseProgram(p);
+  glUniform1i(u.fore, 0);
+  glUniform1i(u.mask, 1);
+  glUniform1i(u.back, 2);
+  passes_[pass] = p;
+  return p;
+}
+
 void CGlPrograms::forget() {
-  composition_ = 0;
+  passes_.fill(0);
   present_ = 0;
 }
 
 void CGlPrograms::destroy() {
-  if (composition_ != 0) glDeleteProgram(composition_);
+  for (GLuint p : passes_) {
+    if (p != 0) glDeleteProgram(p);
+  }
   if (present_ != 0) glDeleteProgram(present_);
   forget();
 }

@@ -184,8 +184,14 @@ void CGpuRenderer::draw(const GpuDraw& d) {
   const bool copyFirst = option_ == 1;
   option_ = 0;
   const int32_t group = copyFirst ? 0 : CComposition::group(in.layerMode, in.targetHasAlpha);
-  const CompositionUniforms& u = device_->programs().uniforms();
-  glUseProgram(device_->programs().composition());
+  const int32_t maskKind = d.mask ? CComposition::maskKind(in) : 0;
+  const int32_t pass = group * 24 + maskKind * 8 + (in.negative ? 4 : 0) + (in.grayscale ? 2 : 0) +
+                       (in.colorMultiply != 0 ? 1 : 0);
+  std::string why;
+  const GLuint program = device_->programs().composition(pass, why);
+  if (program == 0) return;
+  const CompositionUniforms& u = device_->programs().uniforms(pass);
+  glUseProgram(program);
 
   float backScaleX = 0.0f, backScaleY = 0.0f;
   if (copyFirst) {
@@ -229,17 +235,11 @@ void CGpuRenderer::draw(const GpuDraw& d) {
     }
   }
 
-  const int32_t maskKind = CComposition::maskKind(in);
-  glUniform1i(u.group, group);
-  glUniform1i(u.maskKind, d.mask ? maskKind : 0);
   int32_t channel = 2;
   if (d.mask && d.mask->getFormat() == kSurfaceGray8) channel = 0;
   if (d.mask && d.mask->getFormat() == kSurfaceRgb32) channel = 1;
   glUniform1i(u.maskChannel, channel);
   glUniform1i(u.foreOpaque, d.foreOpaque ? 1 : 0);
-  glUniform1i(u.negative, in.negative ? 1 : 0);
-  glUniform1i(u.grayscale, in.grayscale ? 1 : 0);
-  glUniform1i(u.multiply, in.colorMultiply != 0 ? 1 : 0);
   glUniform3f(u.colorMultiply, static_cast<float>((in.colorMultiply >> 16) & 0xFF) / 255.0f,
               static_cast<float>((in.colorMultiply >> 8) & 0xFF) / 255.0f,
               static_cast<float>(in.colorMultiply & 0xFF) / 255.0f);
