@@ -16,7 +16,9 @@
 #include "engine/sound_tags/sound_tags.h"
 #include "engine/lua_bindings/lua_bindings.h"
 #include "engine/tag_text.h"
+#include "engine/wait_tags/engine_reader_input.h"
 #include "engine/wait_tags/message_control.h"
+#include "engine/wait_tags/message_layer_control.h"
 #include "engine/wait_tags/wait_loop.h"
 #include "engine/wait_tags/wait_tags.h"
 #include "engine/text_tags/text_tags.h"
@@ -42,7 +44,8 @@ CVelmora::CVelmora(std::shared_ptr<CFileFactory> files, IEngineWindow* window)
       charset_(programCharset()),
       screen_(std::make_unique<CScreen>(files_)),
       scenarios_(*files_),
-      waits_(std::make_unique<CWaitLoop>(*this)) {
+      waits_(std::make_unique<CWaitLoop>(*this)),
+      readerInput_(std::make_unique<CEngineReaderInput>(*this)) {
   vars_.setCharset(charset_);
   vars_.addQuote('\'');
   log_.setCharset(charset_);
@@ -81,6 +84,7 @@ void CVelmora::registerBuiltinTags() {
   registerEventTags(*this, layerTagState_);
   messageLayers_ = std::make_unique<CMessageLayers>();
   registerTextTags(*this);
+  messageControl_ = std::make_unique<CMessageLayerControl>(*messageLayers_);
   registerLayerInfoOperation(*this);
   registerFontOperation(*this);
   sound_ = registerSoundTags(*this);

@@ -20,6 +20,7 @@
 #include "input/mouse_cursor.h"
 #include "input/velmora_input.h"
 #include "input/velmora_key_config.h"
+#include "engine/wait_tags/message_control.h"
 #include "engine/wait_tags/reader_input.h"
 #include "script/scenario_store.h"
 #include "script/script_block.h"
@@ -40,7 +41,6 @@ struct TLayerTagState;
 struct TVideoTagState;
 class CVarOperations;
 class IEngineWindow;
-class IMessageControl;
 class ISoundQueries;
 class CWaitLoop;
 class CEngineSound;
@@ -231,10 +231,12 @@ class CVelmora final {
   // The input the waits ask; none answers every question with false.
   IReaderInput* readerInput() const { return readerInput_.get(); }
   void setReaderInput(std::unique_ptr<IReaderInput> input) { readerInput_ = std::move(input); }
-  // The current message layer and the effect channels, as the text and sound subsystems
-  // connect them (not owned); none behaves as text all shown and no channels.
-  IMessageControl* messageControl() const { return messageControl_; }
-  void setMessageControl(IMessageControl* control) { messageControl_ = control; }
+  // The current message layer and the effect channels (the sound subsystem connects them,
+  // not owned); none behaves as text all shown and no channels.
+  IMessageControl* messageControl() const { return messageControl_.get(); }
+  void setMessageControl(std::unique_ptr<IMessageControl> control) {
+    messageControl_ = std::move(control);
+  }
   ISoundQueries* soundQueries() const { return soundQueries_; }
   void setSoundQueries(ISoundQueries* sounds) { soundQueries_ = sounds; }
 
@@ -300,7 +302,7 @@ class CVelmora final {
   TEventHandlers events_;
   std::unique_ptr<CWaitLoop> waits_;
   std::unique_ptr<IReaderInput> readerInput_;
-  IMessageControl* messageControl_ = nullptr;
+  std::unique_ptr<IMessageControl> messageControl_;
   ISoundQueries* soundQueries_ = nullptr;
 
   // The tag table.

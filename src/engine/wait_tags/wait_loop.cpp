@@ -269,10 +269,7 @@ void CWaitLoop::hiddenTurn() {
 void CWaitLoop::enterBacklogMode() {
   TModeState& modes = engine_.modes();
   modes.take(TModeState::Request::Backlog);
-  const std::shared_ptr<CVelmoraLayer>& root = engine_.screen().getRootLayer();
-  const std::shared_ptr<CVelmoraLayer> layer =
-      root && !modes.backlogLayer.empty() ? root->find(modes.backlogLayer) : nullptr;
-  if (backlog_ == nullptr || !layer || backlog_->open(layer)) return;
+  if (backlog_ == nullptr || backlog_->open(modes.backlogLayer)) return;
   engine_.setState(CVelmora::kBacklog);
   suspendDragging(true);
   for (const std::string& path : modes.backlogHideLayers) hideLayerFaded(path);
