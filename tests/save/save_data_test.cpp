@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include "engine/sound_tags/engine_sound.h"
 #include "save/save_container.h"
 #include "save/save_fixture.h"
 #include "stream/serializer.h"
@@ -69,6 +70,23 @@ TEST_F(SaveTest, EveryPartOfTheGameRoundTrips) {
   EXPECT_EQ(var("f.after"), "changed");
   EXPECT_TRUE(engine_->callStack().empty());
   EXPECT_EQ(log_.find("セーブデータ"), std::string::npos) << log_;
+}
+
+TEST_F(SaveTest, SoundRecordsRoundTrip) {
+  startGame({{"main.iet", "[stop]\n"}});
+  runFrames(1);
+  CEngineSound::TRecords& sounds = engine_->sound().records();
+  sounds.musicFlag = true;
+  sounds.music = CScriptBlock("splay", {{"file", "theme"}, {"loop", "1"}}, 3);
+  sounds.effects["rain"] = CScriptBlock("seplay", {{"channel", "rain"}, {"loop", "1"}}, 4);
+  saveData().writeSaveData(false, false, "sound.dat");
+  sounds = {};
+  ASSERT_FALSE(saveData().readFile(false, "sound.dat"));
+  const CEngineSound::TRecords& back = engine_->sound().records();
+  EXPECT_TRUE(back.musicFlag);
+  EXPECT_TRUE(back.music == CScriptBlock("splay", {{"file", "theme"}, {"loop", "1"}}, 3));
+  ASSERT_EQ(back.effects.count("rain"), 1u);
+  EXPECT_EQ(back.effects.at("rain").name, "seplay");
 }
 
 TEST_F(SaveTest, TheStateFileListsItsKeysInTableOrder) {

@@ -57,9 +57,6 @@ void CSaveData::clearRecords() {
   pendingProhibit_.clear();
   pageIndent_.clear();
   pendingIndent_.clear();
-  savedEffects_.clear();
-  savedMusicFlag_ = false;
-  savedMusic_ = {};
 }
 
 uint32_t CSaveData::sizeHint(SaveKind kind) const {

@@ -49,13 +49,6 @@ class CSaveData final {
   std::map<std::string, CScriptBlock>& pendingProhibit() { return pendingProhibit_; }
   std::map<std::string, CScriptBlock>& pageIndent() { return pageIndent_; }
   std::map<std::string, CScriptBlock>& pendingIndent() { return pendingIndent_; }
-  std::map<std::string, CScriptBlock>& savedEffects() { return savedEffects_; }
-  bool savedMusicFlag() const { return savedMusicFlag_; }
-  const CScriptBlock& savedMusic() const { return savedMusic_; }
-  void setSavedMusic(bool flag, CScriptBlock record = {}) {
-    savedMusicFlag_ = flag;
-    savedMusic_ = std::move(record);
-  }
   void clearRecords();
 
   // The state file's records; subsystems add theirs (and their replay steps) here.
@@ -106,9 +99,6 @@ class CSaveData final {
   std::map<std::string, std::list<CFontProperty>> pageStartFonts_;
   std::map<std::string, CScriptBlock> pageProhibit_, pendingProhibit_;
   std::map<std::string, CScriptBlock> pageIndent_, pendingIndent_;
-  std::map<std::string, CScriptBlock> savedEffects_;
-  bool savedMusicFlag_ = false;
-  CScriptBlock savedMusic_;
 
   bool noSave_ = false;
   uint32_t stateHint_ = 20480;

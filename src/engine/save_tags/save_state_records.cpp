@@ -10,6 +10,7 @@
 #include "engine/layer_tags/layer_tag_state.h"
 #include "engine/layer_tags/layer_tree_edit.h"
 #include "engine/save_tags/save_data.h"
+#include "engine/sound_tags/engine_sound.h"
 #include "engine/velmora.h"
 #include "lua/lua_host.h"
 #include "stage/screen.h"
@@ -283,15 +284,18 @@ void CSaveData::addRecordRecords() {
         };
       });
 
-  // The sounds to start again: effects per channel, then the music when there is one.
+  // The sounds to start again: effects per channel, then the music when there is one. The
+  // engine's sound keeps these records; init empties them.
+  CVelmora& engine = engine_;
   records_.add(
       53,
-      [this](CSerializer& s, bool) {
-        s.write(savedEffects_, 53);
-        s.write(savedMusicFlag_, 28);
-        if (savedMusicFlag_) s.write(savedMusic_, 29);
+      [&engine](CSerializer& s, bool) {
+        const CEngineSound::TRecords& sounds = engine.sound().records();
+        s.write(sounds.effects, 53);
+        s.write(sounds.musicFlag, 28);
+        if (sounds.musicFlag) s.write(sounds.music, 29);
       },
-      [this](CSerializer& s) -> CStateRecords::Apply {
+      [&engine](CSerializer& s) -> CStateRecords::Apply {
         std::optional<std::map<std::string, CScriptBlock>> effects;
         std::optional<bool> flag;
         readPresent(s, effects, 53);
@@ -299,10 +303,11 @@ void CSaveData::addRecordRecords() {
         std::optional<CScriptBlock> music;
         // Written only with the flag; asking for it otherwise would enter the next object.
         if (flag.value_or(false)) readPresent(s, music, 29);
-        return [this, effects, flag, music] {
-          putPresent(effects, savedEffects_);
-          putPresent(flag, savedMusicFlag_);
-          putPresent(music, savedMusic_);
+        return [&engine, effects, flag, music] {
+          CEngineSound::TRecords& sounds = engine.sound().records();
+          putPresent(effects, sounds.effects);
+          putPresent(flag, sounds.musicFlag);
+          putPresent(music, sounds.music);
         };
       });
 }
@@ -367,9 +372,11 @@ void CSaveData::addReplaySteps() {
       }
     }
   });
-  records_.setReplayStep(kReplaySounds, [this, &engine] {
-    if (savedMusicFlag_ && isSoundTag(savedMusic_.name)) engine.execute(savedMusic_, true);
-    for (const auto& [channel, tag] : savedEffects_) {
+  records_.setReplayStep(kReplaySounds, [&engine] {
+    // Copied first: the replayed tags act on the channels these records describe.
+    const CEngineSound::TRecords sounds = engine.sound().records();
+    if (sounds.musicFlag && isSoundTag(sounds.music.name)) engine.execute(sounds.music, true);
+    for (const auto& [channel, tag] : sounds.effects) {
       if (isSoundTag(tag.name)) engine.execute(tag, true);
     }
   });
