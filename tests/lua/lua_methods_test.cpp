@@ -60,6 +60,14 @@ TEST_F(LuaTest, WrongArgumentsLogTheMethodsMessageAndGiveNil) {
       {"loadPngComments('none.png')", "loadPngCommentsで対象のファイルが見つかりません"},
       {"loadPngComments('main.iet')",
        "loadPngCommentsで対象のファイルからコメントを読み込めません"},
+      {"isPush('13')", "isPushの引数が不正です"},
+      {"isDown()", "isDownの引数が不正です"},
+      {"isDownEdge(true)", "isDownEdgeの引数が不正です"},
+      {"isUpEdge({})", "isUpEdgeの引数が不正です"},
+      {"isDecide('1')", "isDecideの引数が不正です"},
+      {"overrideKey(13)", "overrideKeyの引数が不正です"},
+      {"overrideKey({key = 320, status = 2})", "overrideKeyの引数が不正です"},
+      {"overrideKey({key = -2})", "overrideKeyの引数が不正です"},
       {"callShellExecute('x')", "callShellExecuteの引数が不正です"},
       {"writeClipboard(1)", "writeClipboardの引数が不正です"},
   };
@@ -195,6 +203,27 @@ TEST_F(LuaTest, SetEventHandlerNamesHooks) {
   EXPECT_EQ(hooks.load, "l");
   EXPECT_EQ(hooks.enterFrame, "ef");
   EXPECT_EQ(hooks.debugSkipOut, "d");
+}
+
+TEST_F(LuaTest, KeyQueriesAndOverrides) {
+  start({{"main.iet", "[stop]\n"}});
+  EXPECT_FALSE(callBody("before = e:isPush(13)"));
+  EXPECT_EQ(global("before"), "false");
+  // status 2 answers isPush only; other fields and fields of other types are ignored.
+  EXPECT_FALSE(callBody(
+      "e:overrideKey({key = 13, status = 2, other = 1});"
+      "after = tostring(e:isPush(13)) .. tostring(e:isDown(13)) .. tostring(e:isPush(14));"
+      "e:overrideKey({key = 'x', status = 8});"
+      "all = tostring(e:isDownEdge(0)) .. tostring(e:isDownEdge(319)) .. tostring(e:isPush(13));"
+      "local p = e:getMousePoint(); point = type(p.x) .. type(p.y)"));
+  EXPECT_EQ(global("after"), "truefalsefalse");
+  EXPECT_EQ(global("all"), "truetruefalse");
+  EXPECT_EQ(global("point"), "numbernumber");
+  EXPECT_EQ(log_, "");
+  // Overrides last until the next input update.
+  runFrames(1);
+  EXPECT_FALSE(callBody("later = e:isDownEdge(0)"));
+  EXPECT_EQ(global("later"), "false");
 }
 
 TEST_F(LuaTest, MethodsAreRegisteredOnTheHostClass) {

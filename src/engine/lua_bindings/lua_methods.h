@@ -31,7 +31,7 @@ int setScriptStack(CLuaCall& call);
 int getScriptBlock(CLuaCall& call);
 int setEventHandler(CLuaCall& call);
 
-// Surfaces, pictures, fonts and the desktop.
+// Surfaces, pictures and fonts.
 int restoreFontCache(CLuaCall& call);
 int bindSurface(CLuaCall& call);
 int bindSurfaceAsync(CLuaCall& call);
@@ -39,6 +39,17 @@ int unbindSurface(CLuaCall& call);
 int clearSurfaceLoadQueue(CLuaCall& call);
 int isLoadingSurface(CLuaCall& call);
 int loadPngComments(CLuaCall& call);
+
+// Input by raw key index.
+int isPush(CLuaCall& call);
+int isDown(CLuaCall& call);
+int isDownEdge(CLuaCall& call);
+int isUpEdge(CLuaCall& call);
+int isDecide(CLuaCall& call);
+int getMousePoint(CLuaCall& call);
+int overrideKey(CLuaCall& call);
+
+// The desktop.
 int callShellExecute(CLuaCall& call);
 int writeClipboard(CLuaCall& call);
 int dumpMemoryStatus(CLuaCall& call);
