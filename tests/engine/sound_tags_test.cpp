@@ -23,6 +23,15 @@ class SoundTagsTest : public test::EngineTest {
     return engine;
   }
   CEngineSound& sound() { return engine_->sound(); }
+  // Frames with the device's share of samples pulled after each, as a real device would.
+  void runWithOutput(int frames) {
+    std::vector<int16_t> out(750 * 2);
+    for (int k = 0; k < frames; ++k) {
+      engine_->update(now_);
+      sound().mixer()->mix(out.data(), 750);
+      now_ += 17;
+    }
+  }
   int32_t effect(const std::string& channel) {
     auto it = sound().channels().find(channel);
     return it == sound().channels().end() ? 0 : it->second;
@@ -121,6 +130,22 @@ TEST_F(SoundTagsTest, FinishHandlersGoToTheChannelOrTheMusic) {
   EXPECT_TRUE(sound().effects().channel(effect("x"))->getFinishHandler());
   sound().setFinishHandler(&x, nullptr);
   EXPECT_FALSE(sound().effects().channel(effect("x"))->getFinishHandler());
+}
+
+TEST_F(SoundTagsTest, WaitHoldsTheScriptUntilTheSoundEndsAndFinishHandlersRun) {
+  const std::string shortSound = test::waveFile(22050, 16, 2, test::constantPcm16(6615, 2, 9));
+  start({{"main.iet",
+          "[seplay id=v file=se/s.wav]\n[wait se=v]\n[var name=f.after data=1]\n"
+          "[seplay id=w file=se/s.wav]\n[setonsoundfinish id=w label=*done]\n"
+          "[stop]\n*done\n[var name=f.done data=1]\n[stop]\n"},
+         {"se/s.wav", shortSound}});
+  runWithOutput(30);
+  EXPECT_FALSE(hasVar("f.after"));  // 0.3 s of sound ends with the second refill, at 1 s
+  runWithOutput(40);
+  EXPECT_EQ(var("f.after"), "1");
+  EXPECT_FALSE(hasVar("f.done"));
+  runWithOutput(70);
+  EXPECT_EQ(var("f.done"), "1");
 }
 
 TEST_F(SoundTagsTest, SoundInfoDescribesMusicAndChannels) {

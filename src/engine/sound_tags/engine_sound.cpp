@@ -56,23 +56,23 @@ void CEngineSound::pauseAll(bool paused) {
   effects_->pauseAll(paused);
 }
 
-bool CEngineSound::findChannel(const std::string& channel, uint32_t& soundId) const {
+bool CEngineSound::findChannel(const std::string& channel, uint32_t& soundId) {
   auto it = channels_.find(channel);
   if (it == channels_.end()) return true;
   soundId = static_cast<uint32_t>(it->second);
   return false;
 }
 
-uint32_t CEngineSound::startTime(const std::string& channel) const {
+uint32_t CEngineSound::startTime(const std::string& channel) {
   auto it = channels_.find(channel);
   return it == channels_.end() ? 0 : effects_->getStartTime(it->second);
 }
 
-int CEngineSound::soundState(uint32_t soundId) const {
+int CEngineSound::soundState(uint32_t soundId) {
   return effects_->getState(static_cast<int32_t>(soundId));
 }
 
-int CEngineSound::channelState(const std::string& channel) const {
+int CEngineSound::channelState(const std::string& channel) {
   auto it = channels_.find(channel);
   return it == channels_.end() ? 0 : effects_->getState(it->second);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/wait_tags/sound_queries.h"
 #include "script/script_block.h"
 #include "sound/mixer.h"
 #include "sound/sound_manager.h"
@@ -19,7 +20,7 @@ class CSoundLoaders;
 class CSoundPlayerFactory;
 class CVelmoraVariables;
 
-class CEngineSound final {
+class CEngineSound final : public ISoundQueries {
  public:
   // Looping music and effects as their last tags, re-run with replaying after a load.
   struct TRecords {
@@ -30,7 +31,7 @@ class CEngineSound final {
 
   CEngineSound(std::shared_ptr<CFileFactory> files, CSoundPlayer::Clock clock,
                std::shared_ptr<CMixer> mixer);
-  ~CEngineSound();
+  ~CEngineSound() override;
 
   // New managers, no music, no channels, no records (init and reset).
   void reset();
@@ -50,13 +51,13 @@ class CEngineSound final {
   TRecords& records() { return records_; }
 
   // --- what waits and event handlers ask ---
-  // True when no such effect channel exists; else `soundId` is its sound (0 for none).
-  bool findChannel(const std::string& channel, uint32_t& soundId) const;
+  // True when no such effect channel exists; else `soundId` is its sound.
+  bool findChannel(const std::string& channel, uint32_t& soundId) override;
   // The start time of the channel's sound; 0 without one.
-  uint32_t startTime(const std::string& channel) const;
+  uint32_t startTime(const std::string& channel) override;
   // 0 stopped or gone, 1 playing once, 2 looping.
-  int soundState(uint32_t soundId) const;
-  int channelState(const std::string& channel) const;
+  int soundState(uint32_t soundId) override;
+  int channelState(const std::string& channel) override;
   // The finish handler of a channel's sound, or of the current music when `channel` is
   // null; nothing for a channel that does not exist.
   void setFinishHandler(const std::string* channel, ISoundPlayer::FinishHandler handler);

@@ -220,7 +220,19 @@ std::unique_ptr<CEngineSound> registerSoundTags(CVelmora& engine) {
   engine.registerTag("/voice", [&engine](const CScriptBlock& tag, bool replaying) {
     recordTextTag(engine, tag, replaying);
   });
+  // Finish handlers of a channel's sound, or of the music without an id.
+  engine.registerTag("setonsoundfinish", [&engine, &state](const CScriptBlock& tag, bool) {
+    const std::string channel = tagParam(tag, "id");
+    state.setFinishHandler(has(tag, "id") ? &channel : nullptr,
+                           engine.eventCallable(0, true, engine.handlerRecord(tag)));
+  });
+  engine.registerTag("delonsoundfinish", [&state](const CScriptBlock& tag, bool) {
+    const std::string channel = tagParam(tag, "id");
+    state.setFinishHandler(has(tag, "id") ? &channel : nullptr, nullptr);
+  });
   registerSoundInfoOperation(engine, state);
+  // The waits ask the effect channels through it.
+  engine.setSoundQueries(&state);
 
   engine.hooks().addUpdateStep([&engine, &state](uint32_t) {
     state.update();
