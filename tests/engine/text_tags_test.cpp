@@ -104,8 +104,10 @@ TEST_F(TextTagsTest, LineBreakingTagsReachTheCurrentLayer) {
   EXPECT_EQ(lineCharCounts(), (std::vector<int>{1, 1, 1}));
 }
 
-TEST_F(TextTagsTest, AClickOnALinkIsRecordedOnceAndDisablesTheLinks) {
-  startText("あ[link label=*x]いう[/link]え[link label=*y]お[/link]\n[stop]\n");
+TEST_F(TextTagsTest, AClickOnALinkRunsItsHandlerOnceAndDisablesTheLinks) {
+  startText(
+      "あ[link label=*x]いう[/link]え[link label=*y]お[/link]\n[stop]\n"
+      "*x\n[var name=f.clicked data=$f.clicked+1]\n[stop]\n");
   runFrames(1);
   ASSERT_EQ(current().getLinks().size(), 2u);
   const auto& first = current().getLinks()[0];
@@ -114,8 +116,8 @@ TEST_F(TextTagsTest, AClickOnALinkIsRecordedOnceAndDisablesTheLinks) {
   const auto& c = first->getChars()[1];
   c->getSprite()->getEventHandler(kEventClick)();
   runFrames(2);
-  ASSERT_EQ(layers().clickedLinks().size(), 1u);
-  EXPECT_EQ(layers().clickedLinks()[0].params.at("label"), "*x");
+  EXPECT_EQ(var("f.clicked"), "1");
+  EXPECT_FALSE(c->getSprite()->getEventHandler(kEventClick));
   EXPECT_FALSE(current().getLinks()[1]->getChars()[0]->getSprite()->getEventHandler(kEventClick));
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "display/layer.h"
 #include "engine/text_tags/text_tag_support.h"
 #include "engine/velmora.h"
 #include "render/graphics_renderer.h"
@@ -45,8 +46,11 @@ void registerTextTags(CVelmora& engine) {
   };
   layers.setStage(std::move(stage));
   layers.setLayerFactory([&engine] { return makeMessageLayer(engine); });
-  // Until the event handlers run link actions, a click is recorded for them.
-  layers.setLinkAction([&layers](const CScriptBlock& action) { layers.recordLinkClick(action); });
+  // A clicked link runs as a layer's click handler does.
+  layers.setLinkAction([&engine](const CScriptBlock& action) {
+    engine.dispatchEvent(kEventClick, textFlag(action, "penetration", false),
+                         engine.handlerRecord(action));
+  });
   engine.hooks().addResetStep([&engine](bool) {
     engine.messageLayers().reset();
     engine.variables().setString("s.current_message_layer", "");
