@@ -137,7 +137,8 @@ void BM_TheoraTakeFrame(benchmark::State& state) {
 BENCHMARK(BM_TheoraTakeFrame)->Unit(benchmark::kMillisecond)->Iterations(150);
 
 // Real-time playback under a 60 Hz loop: the process's CPU time less the main thread's is
-// the decoding thread's, over the wall-clock time.
+// the decoding thread's, over the playing time of the frames it decoded (on a loaded
+// machine the loop may fall behind the wall clock, which must not flatter the figure).
 void BM_TheoraDecodingThreadShare(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point origin = Clock::now();
@@ -161,10 +162,10 @@ void BM_TheoraDecodingThreadShare(benchmark::State& state) {
       video.update();
       std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * tick));
     }
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double decoder = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0) -
                            (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0);
-    share = decoder / wall;
+    const double played = double(video.decodedFrame() + 1) * video.msPerFrame() / 1000.0;
+    share = played > 0.0 ? decoder / played : 0.0;
   }
   state.counters["decoder_core_share"] = share;
   state.counters["goal_below"] = 0.5;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 extern "C" {
@@ -25,8 +26,12 @@ namespace {
 constexpr int kIoBufferSize = 64 * 1024;
 // Larger pictures are refused before the scaler allocates for them.
 constexpr int64_t kMaxMoviePixels = 4096LL * 4096LL;
+// Sound is decoded this far ahead of the pictures, so the mixer never runs dry; picture
+// packets read on the way wait in a queue of at most so many.
+constexpr double kSoundLeadSeconds = 0.5;
+constexpr size_t kMaxQueuedPackets = 1024;
 
-int readPacket(void* opaque, uint8_t* buffer, int size) {
+int readFromFile(void* opaque, uint8_t* buffer, int size) {
   CFile& file = *static_cast<CFile*>(opaque);
   const int32_t got = file.read(buffer, size);
   return got > 0 ? got : AVERROR_EOF;
@@ -82,10 +87,14 @@ struct CMoviePlayer::TState {
   SwsContext* scaler = nullptr;
   SwrContext* resampler = nullptr;
   std::vector<int16_t> samples;
+  std::deque<AVPacket*> pictures;  // read ahead of their decoding
+  int64_t soundFrames = 0;         // resampled frames handed to the sink
   bool readEnded = false;
+  bool videoFlushed = false;
   bool decodeEnded = false;
 
   ~TState() {
+    for (AVPacket* queued : pictures) av_packet_free(&queued);
     sws_freeContext(scaler);
     swr_free(&resampler);
     av_frame_free(&decoded);
@@ -122,7 +131,7 @@ bool CMoviePlayer::open(std::shared_ptr<CFile> file) {
   state->file = std::move(file);
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
   if (!buffer) return true;
-  state->io = avio_alloc_context(buffer, kIoBufferSize, 0, state->file.get(), readPacket, nullptr,
+  state->io = avio_alloc_context(buffer, kIoBufferSize, 0, state->file.get(), readFromFile, nullptr,
                                  seekFile);
   if (!state->io) {
     av_free(buffer);
@@ -186,6 +195,7 @@ void CMoviePlayer::decodeAudio() {
       const int got =
           swr_convert(s.resampler, &target, out,
                       const_cast<const uint8_t**>(s.sound->extended_data), s.sound->nb_samples);
+      if (got > 0) s.soundFrames += got;
       if (got > 0 && sink_) {
         if (gain_ != 1.0f) {
           for (size_t i = 0; i < size_t(got) * 2; ++i) {
@@ -199,6 +209,35 @@ void CMoviePlayer::decodeAudio() {
   }
 }
 
+void CMoviePlayer::readPacket() {
+  TState& s = *state_;
+  if (av_read_frame(s.format, s.packet) < 0) {
+    s.readEnded = true;
+    // Drain what the sound decoder still holds.
+    if (s.audio && sink_ && avcodec_send_packet(s.audio, nullptr) == 0) decodeAudio();
+    return;
+  }
+  if (s.packet->stream_index == s.videoStream) {
+    AVPacket* queued = av_packet_alloc();
+    if (queued) {
+      av_packet_move_ref(queued, s.packet);
+      s.pictures.push_back(queued);
+    }
+  } else if (s.packet->stream_index == s.audioStream && sink_) {
+    // A damaged packet is passed over; the decoder goes on with the next one.
+    if (avcodec_send_packet(s.audio, s.packet) == 0) decodeAudio();
+  }
+  av_packet_unref(s.packet);
+}
+
+void CMoviePlayer::readSoundAhead(double until) {
+  TState& s = *state_;
+  while (sink_ && s.audio && !s.readEnded && s.pictures.size() < kMaxQueuedPackets &&
+         double(s.soundFrames) / kSampleRate < until) {
+    readPacket();
+  }
+}
+
 bool CMoviePlayer::decodeNextPicture() {
   TState& s = *state_;
   for (;;) {
@@ -209,24 +248,20 @@ bool CMoviePlayer::decodeNextPicture() {
       return true;
     }
     if (received != AVERROR(EAGAIN)) return false;  // the end, or damage
-    if (s.readEnded) return false;
-    if (av_read_frame(s.format, s.packet) < 0) {
-      // Drain what the decoders still hold.
-      s.readEnded = true;
-      avcodec_send_packet(s.video, nullptr);
-      if (s.audio) {
-        avcodec_send_packet(s.audio, nullptr);
-        if (sink_) decodeAudio();
-      }
-      continue;
-    }
-    if (s.packet->stream_index == s.videoStream) {
+    if (!s.pictures.empty()) {
+      AVPacket* packet = s.pictures.front();
+      s.pictures.pop_front();
       // A damaged packet is passed over; the decoder goes on with the next one.
-      avcodec_send_packet(s.video, s.packet);
-    } else if (s.packet->stream_index == s.audioStream && sink_) {
-      if (avcodec_send_packet(s.audio, s.packet) == 0) decodeAudio();
+      avcodec_send_packet(s.video, packet);
+      av_packet_free(&packet);
+    } else if (!s.readEnded) {
+      readPacket();
+    } else if (!s.videoFlushed) {
+      s.videoFlushed = true;
+      avcodec_send_packet(s.video, nullptr);
+    } else {
+      return false;
     }
-    av_packet_unref(s.packet);
   }
 }
 
@@ -253,6 +288,7 @@ bool CMoviePlayer::update(uint32_t now, ISurface& surface) {
   TState& s = *state_;
   if (startTime_ == 0) startTime_ = now;
   const double elapsed = double(uint32_t(now - startTime_)) / 1000.0;
+  readSoundAhead(elapsed + kSoundLeadSeconds);
   bool haveDue = false;
   for (;;) {
     if (!pendingValid_) {

@@ -44,6 +44,10 @@ class CMoviePlayer final {
   struct TState;
   // Decodes the next picture into the pending frame; false at the end.
   bool decodeNextPicture();
+  // Reads one packet: pictures are queued, sound is decoded for the sink.
+  void readPacket();
+  // Reads on until the sound reaches `until` seconds (or the queue is full).
+  void readSoundAhead(double until);
   void decodeAudio();
   void show(ISurface& surface);
 

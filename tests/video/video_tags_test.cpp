@@ -10,6 +10,8 @@
 #include "engine/engine_fixture.h"
 #include "engine/layer_tags/layer_tag_history.h"
 #include "engine/layer_tags/layer_tag_state.h"
+#include "engine/sound_tags/engine_sound.h"
+#include "engine/video_tags/movie_sound.h"
 #include "engine/video_tags/video_layer_tag.h"
 #include "engine/video_tags/video_tag_state.h"
 #include "stage/screen.h"
@@ -111,6 +113,27 @@ TEST_F(VideoTagsTest, FinishHandlerRunsOnceWhenTheShownLayerEnds) {
   EXPECT_EQ(finished, 1);
 }
 
+TEST_F(VideoTagsTest, VideoFinishHandlerJumpsWhenTheVideoEnds) {
+  startScene(
+      "[video id=v file=clip.mja]\n[flip]\n[setonvideofinish id=v label=*done]\n"
+      "[setonvideofinish id=nothing label=*done]\n[stop]\n*done\n[var name=f.done data=1]\n"
+      "[stop]\n",
+      {{"clip.mja", fourFrameMja()}});
+  frames(10);
+  EXPECT_FALSE(hasVar("f.done"));
+  frames(20);
+  EXPECT_EQ(var("f.done"), "1");
+  EXPECT_EQ(log_, "");
+
+  // delonvideofinish takes the handler away again.
+  startScene(
+      "[video id=v file=clip.mja]\n[flip]\n[setonvideofinish id=v label=*done]\n"
+      "[delonvideofinish id=v]\n[stop]\n*done\n[var name=f.done data=1]\n[stop]\n",
+      {{"clip.mja", fourFrameMja()}});
+  frames(30);
+  EXPECT_FALSE(hasVar("f.done"));
+}
+
 TEST_F(VideoTagsTest, LayerErrorsAreReportedWithTheTag) {
   const struct {
     const char* tag;
@@ -174,6 +197,29 @@ TEST_F(FullScreenVideoTest, InputEndsTheMovieAsItsSkipModeAllows) {
     EXPECT_EQ(hasVar("f.after"), c.ends) << c.skip << " role " << c.role;
     EXPECT_EQ(hasVar("s.clickskip") && var("s.clickskip") == "1", c.ends) << c.skip;
   }
+}
+
+TEST_F(FullScreenVideoTest, TheSoundPlaysThroughTheMixerAtTheVideoVolume) {
+  TMovieSpec spec;
+  spec.luma = std::vector<uint8_t>(10, 180);
+  spec.sound = true;
+  int peaks[2] = {0, 0};
+  for (int pass = 0; pass < 2; ++pass) {
+    startScene(std::string("[var name=s.videovol data=") + (pass == 0 ? "1000" : "500") +
+                   "]\n[video file=movie.mpg]\n[stop]\n",
+               {{"movie.mpg", encodeMovie(spec)}});
+    frames(2);
+    ASSERT_NE(videos().fullScreen->sound(), nullptr);
+    // The sound is read ahead of the pictures: here all 0.4 s of it at once.
+    EXPECT_GE(videos().fullScreen->sound()->bytesWritten(), 44100u * 4 * 4 / 10);
+    std::vector<int16_t> mix(2 * 4410);
+    engine_->sound().mixer()->mix(mix.data(), 4410);
+    for (int16_t sample : mix) peaks[pass] = std::max(peaks[pass], std::abs(int(sample)));
+    frames(30);
+    EXPECT_EQ(videos().fullScreen->sound(), nullptr);
+  }
+  EXPECT_NEAR(peaks[0], 8000, 800);
+  EXPECT_NEAR(peaks[1], peaks[0] / 2, 400);
 }
 
 TEST_F(FullScreenVideoTest, AMovieThatCannotPlayNeverHoldsTheScript) {

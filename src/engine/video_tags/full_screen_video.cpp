@@ -4,6 +4,7 @@
 #include "display/matrix_2d.h"
 #include "display/surface.h"
 #include "display/velmora_layer.h"
+#include "engine/video_tags/movie_sound.h"
 #include "file/file.h"
 #include "render/graphics_renderer.h"
 #include "stage/screen.h"
@@ -38,12 +39,22 @@ bool CFullScreenVideo::start(std::shared_ptr<CFile> file, int32_t hundredthsDb, 
   surface->fill(0xFF000000u);
   layer->setSurface(surface);
   player->setVolume(hundredthsDb);
-  if (audioSink_) player->setAudioSink(audioSink_);
+  if (std::shared_ptr<CMixer> mixer = mixerSource_ ? mixerSource_() : nullptr) {
+    auto sound = std::make_unique<CMovieSound>(mixer);
+    if (sound->hasVoice()) {
+      CMovieSound* target = sound.get();
+      player->setAudioSink(
+          [target](const int16_t* samples, int32_t frames) { target->write(samples, frames); });
+      sound_ = std::move(sound);
+    }
+  }
   player_ = std::move(player);
   surface_ = std::move(surface);
   layer_ = std::move(layer);
   skip_ = skip;
   player_->update(now, *surface_);
+  // The first update read the sound ahead; it starts with the first picture.
+  if (sound_) sound_->play();
   std::shared_ptr<ILayer> shown = layer_;
   CScreen* screen = &screen_;
   screen_.setOverlayCallback(kOverlaySlot, [shown, screen] {
@@ -66,6 +77,7 @@ void CFullScreenVideo::stop() {
   if (!player_) return;
   screen_.setOverlayCallback(kOverlaySlot, nullptr);
   player_.reset();
+  sound_.reset();
   layer_.reset();
   surface_.reset();
 }

@@ -12,6 +12,8 @@
 namespace velmora {
 
 class CFile;
+class CMixer;
+class CMovieSound;
 class CScreen;
 class ILayer;
 class ISurface;
@@ -37,8 +39,13 @@ class CFullScreenVideo final {
   // Whether a press of the click role, of the right-click role, or a running skip mode
   // ends the movie under its skip mode.
   bool endsBy(bool click, bool rightClick, bool skipping) const;
-  // Where the sound goes (the mixer); without one the sound is not decoded.
-  void setAudioSink(CMoviePlayer::AudioSink sink) { audioSink_ = std::move(sink); }
+  // The mixer the sound plays through, asked at each start; without one the sound is not
+  // decoded.
+  void setMixerSource(std::function<std::shared_ptr<CMixer>()> source) {
+    mixerSource_ = std::move(source);
+  }
+  // The movie's sound, while one plays with sound.
+  const CMovieSound* sound() const { return sound_.get(); }
   const std::shared_ptr<ISurface>& surface() const { return surface_; }
 
  private:
@@ -46,7 +53,8 @@ class CFullScreenVideo final {
   std::unique_ptr<CMoviePlayer> player_;
   std::shared_ptr<ISurface> surface_;
   std::shared_ptr<ILayer> layer_;
-  CMoviePlayer::AudioSink audioSink_;
+  std::function<std::shared_ptr<CMixer>()> mixerSource_;
+  std::unique_ptr<CMovieSound> sound_;
   int32_t skip_ = kSkipByClick;
 };
 

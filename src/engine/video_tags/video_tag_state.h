@@ -18,7 +18,7 @@ struct TVideoTagState {
   // Nodes of video layers, to keep power saving drawing them while they play.
   std::vector<std::weak_ptr<CVelmoraLayer>> layers;
   // Whether the click role (0) or the right-click role (1) was pressed this frame; the
-  // input subsystem answers it. Without it only skip modes end a movie early.
+  // reader's input answers it (tests may answer it themselves).
   std::function<bool(int32_t role)> rolePressed;
 };
 

@@ -7,14 +7,17 @@
 #include "display/velmora_layer.h"
 #include "engine/layer_tags/layer_tag_params.h"
 #include "engine/layer_tags/layer_tag_state.h"
+#include "engine/sound_tags/engine_sound.h"
 #include "engine/tag_param.h"
 #include "engine/velmora.h"
 #include "engine/video_tags/video_layer_tag.h"
 #include "engine/video_tags/video_tag_state.h"
+#include "engine/wait_tags/reader_input.h"
 #include "file/file.h"
 #include "platform/platform.h"
 #include "render/graphics_renderer.h"
 #include "stage/screen.h"
+#include "video/video_attachment.h"
 #include "video/video_volume.h"
 
 namespace velmora {
@@ -78,12 +81,21 @@ void markPlayingLayers(TVideoTagState& state) {
                layers.end());
 }
 
+// The video playing in the layer at id, or null.
+std::shared_ptr<CVideoAttachment> videoAt(CVelmora& engine, const std::string& id) {
+  const std::shared_ptr<CVelmoraLayer>& root = engine.screen().getRootLayer();
+  const std::shared_ptr<CVelmoraLayer> node = root && !id.empty() ? root->find(id) : nullptr;
+  return node ? std::dynamic_pointer_cast<CVideoAttachment>(node->getAttachment()) : nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<TVideoTagState> registerVideoTags(CVelmora& engine,
                                                   const std::shared_ptr<TLayerTagState>& layers) {
   auto state = std::make_shared<TVideoTagState>();
   state->fullScreen = std::make_unique<CFullScreenVideo>(engine.screen());
+  // The movie's sound plays through the engine's mixer.
+  state->fullScreen->setMixerSource([&engine] { return engine.sound().mixer(); });
   TVideoTagState* s = state.get();
   TLayerTagState* l = layers.get();
   engine.registerTag("video", [&engine, s, l](const CScriptBlock& tag, bool replaying) {
@@ -93,6 +105,22 @@ std::shared_ptr<TVideoTagState> registerVideoTags(CVelmora& engine,
       videoLayer(engine, *l, *s, tag, replaying);
     }
   });
+  // Video-finish handlers live in the video; a layer without one takes none, silently.
+  engine.registerTag("setonvideofinish", [&engine](const CScriptBlock& tag, bool) {
+    if (std::shared_ptr<CVideoAttachment> video = videoAt(engine, tagParam(tag, "id"))) {
+      video->setFinishHandler(engine.eventCallable(0, true, engine.handlerRecord(tag)));
+    }
+  });
+  engine.registerTag("delonvideofinish", [&engine](const CScriptBlock& tag, bool) {
+    if (std::shared_ptr<CVideoAttachment> video = videoAt(engine, tagParam(tag, "id"))) {
+      video->setFinishHandler(nullptr);
+    }
+  });
+  // The click and right-click roles as the reader's input decides them this update.
+  state->rolePressed = [&engine](int32_t role) {
+    IReaderInput* input = engine.readerInput();
+    return input != nullptr && input->roleTriggered(role);
+  };
   engine.addUpdateStep([s](uint32_t now) {
     s->fullScreen->update(now);
     markPlayingLayers(*s);
@@ -110,8 +138,12 @@ std::shared_ptr<TVideoTagState> registerVideoTags(CVelmora& engine,
       engine.restoreState();
       return;
     }
-    const bool click = s->rolePressed && s->rolePressed(0);
-    const bool rightClick = s->rolePressed && s->rolePressed(1);
+    // Only the role the skip mode listens to is asked, so no other role loses its input.
+    const int32_t skip = video.skip();
+    const bool click =
+        skip == CFullScreenVideo::kSkipByClick && s->rolePressed && s->rolePressed(0);
+    const bool rightClick =
+        skip == CFullScreenVideo::kSkipByRightClick && s->rolePressed && s->rolePressed(1);
     if (video.endsBy(click, rightClick, engine.isSkipping())) {
       video.stop();
       engine.restoreState();
