@@ -104,6 +104,28 @@ TEST_F(LuaTest, EventFilterAnswersForHandlerRecords) {
   EXPECT_NE(error.find("event broke"), std::string::npos) << error;
 }
 
+TEST_F(LuaTest, EventFilterDecidesWhetherAHandlerRuns) {
+  start({{"main.iet", "[stop]\n*there\n[stop]\n"}});
+  ASSERT_FALSE(
+      callBody("e:setEventFilter(function(e, name, p)\n"
+               "  if p.answer == 'x' then error('event broke') end\n"
+               "  return tonumber(p.answer) end)"));
+  // answer: 0 passes to the handler, 1 counts as run without running it, 2 drops it; a
+  // failing filter is reported and the handler still runs.
+  const struct {
+    const char* answer;
+    bool notRun;
+    bool jumped;
+  } cases[] = {{"0", false, true}, {"1", false, false}, {"2", true, false}, {"x", false, true}};
+  for (const auto& c : cases) {
+    ASSERT_FALSE(engine_->jumpTo("main.iet", ""));
+    const CScriptBlock record("click", {{"answer", c.answer}, {"label", "there"}}, 1);
+    EXPECT_EQ(engine_->runHandler(record), c.notRun) << c.answer;
+    EXPECT_EQ(engine_->caret().index != 0, c.jumped) << c.answer;
+  }
+  EXPECT_NE(log_.find("[Lua] EventFilter "), std::string::npos) << log_;
+}
+
 TEST_F(LuaTest, EnterFrameHookRunsEachFrameAndIsForgottenAfterAnError) {
   start({{"main.iet", "[stop]\n"}});
   ASSERT_EQ(lua().runChunk("frames = 0\nfunction tick() frames = frames + 1 end\n"

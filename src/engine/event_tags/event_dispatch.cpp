@@ -4,6 +4,7 @@
 
 #include "engine/layer_tags/layer_tag_state.h"
 #include "engine/tag_param.h"
+#include "engine/tag_text.h"
 #include "engine/velmora.h"
 #include "engine/wait_tags/wait_loop.h"
 
@@ -20,6 +21,18 @@ CScriptBlock CVelmora::handlerRecord(const CScriptBlock& tag) const {
 
 bool CVelmora::runHandler(const CScriptBlock& record) {
   if (record.name.empty()) return true;
+  {
+    // A script's event filter sees the record first: 1 takes the event as run, 2 drops it.
+    std::string error;
+    const int answer = hooks_.filterEvent(record, error);
+    if (!error.empty()) {
+      log(1, "[Lua] EventFilter %s: %s", logTagText(record).c_str(), error.c_str());
+    } else if (answer == 2) {
+      return true;
+    } else if (answer != 0) {
+      return false;
+    }
+  }
   const std::string file = tagParam(record, "file");
   const std::string label = tagParam(record, "label");
   const auto handler = record.params.find("handler");
