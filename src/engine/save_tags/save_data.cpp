@@ -38,7 +38,9 @@ CSaveData::CSaveData(CVelmora& engine)
   addEngineRecords();
   addPlaceholderRecords();
   addRecordRecords();
+  addMessageRecords();
   addReplaySteps();
+  addMessageReplaySteps();
   engine_.hooks().setSaveDataWriter(
       [this](bool withBacklog, bool writeGlobal, const std::string& name) {
         writeSaveData(withBacklog, writeGlobal, name);
@@ -57,6 +59,7 @@ void CSaveData::clearRecords() {
   pendingProhibit_.clear();
   pageIndent_.clear();
   pendingIndent_.clear();
+  layeredNames_.clear();
 }
 
 uint32_t CSaveData::sizeHint(SaveKind kind) const {

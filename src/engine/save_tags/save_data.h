@@ -81,6 +81,9 @@ class CSaveData final {
   void addRecordRecords();
   void addPlaceholderRecords();
   void addReplaySteps();
+  // The message layers' and the key configuration's records, and the message layers' replay.
+  void addMessageRecords();
+  void addMessageReplaySteps();
   // Compresses and writes one file; false on success.
   bool writeFile(CSerializer& serializer, SaveKind kind, uint32_t& sizeHint,
                  const std::string& name);
@@ -99,6 +102,8 @@ class CSaveData final {
   std::map<std::string, std::list<CFontProperty>> pageStartFonts_;
   std::map<std::string, CScriptBlock> pageProhibit_, pendingProhibit_;
   std::map<std::string, CScriptBlock> pageIndent_, pendingIndent_;
+  // The message layers a loaded file had in the tree, put there again by the replay.
+  std::vector<std::string> layeredNames_;
 
   bool noSave_ = false;
   uint32_t stateHint_ = 20480;
@@ -107,5 +112,8 @@ class CSaveData final {
   int32_t lastVersion_ = 0;
   bool lastWriteFailed_ = false;
 };
+
+// Whether a recorded message tag is one a save file may replay.
+bool isReplayedMessageTag(const std::string& name);
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include "engine/layer_tags/layer_tag_state.h"
 #include "engine/layer_tags/layer_tree_edit.h"
 #include "engine/save_tags/save_data.h"
+#include "engine/save_tags/skipped_object.h"
 #include "engine/sound_tags/engine_sound.h"
 #include "engine/velmora.h"
 #include "lua/lua_host.h"
@@ -32,14 +33,6 @@ void putPresent(const std::optional<T>& value, T& target) {
   if (value) target = *value;
 }
 
-// An object whose fields are not read here: entering and leaving it keeps the reader on
-// the objects that follow.
-class CSkippedObject final : public ISerializable {
- public:
-  void serialize(CSerializer&) const override {}
-  void deserialize(CSerializer&) override {}
-};
-
 template <typename T>
 CStateRecords::Reader skipKeys(std::vector<int32_t> keys) {
   return [keys = std::move(keys)](CSerializer& serializer) -> CStateRecords::Apply {
@@ -57,7 +50,6 @@ CStateRecords::Reader readNothing() {
 
 using StringObjectMap = std::map<std::string, CSkippedObject>;
 using IntObjectMap = std::map<int32_t, CSkippedObject>;
-using TweenListMap = std::map<std::string, std::vector<std::any>>;
 
 bool isLayerBuildingTag(const std::string& name) {
   return name == "lyc" || name == "anime" || name == "video";
@@ -74,12 +66,6 @@ bool isOneOf(const std::string& name, std::initializer_list<std::string_view> na
 bool isLayerHistoryTag(const std::string& name) {
   return isOneOf(name, {"lyc", "lyprop", "lyedit", "lyevent", "anime", "video"});
 }
-bool isMessageTag(const std::string& name) {
-  return isOneOf(name, {"print",  "rt",      "rp",    "fontdefault", "fontinit",   "font",
-                        "/font",  "link",    "/link", "linkreset",   "linkenable", "linkdisable",
-                        "chgmsg", "/chgmsg", "glyph", "prohibit",    "indent",     "wordparts",
-                        "ruby",   "/ruby",   "scein", "sceout",      "scetween",   "writebacklog"});
-}
 bool isSoundTag(const std::string& name) {
   return isOneOf(name,
                  {"splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay",
@@ -87,6 +73,13 @@ bool isSoundTag(const std::string& name) {
 }
 
 }  // namespace
+
+bool isReplayedMessageTag(const std::string& name) {
+  return isOneOf(name, {"print",  "rt",      "rp",    "fontdefault", "fontinit",   "font",
+                        "/font",  "link",    "/link", "linkreset",   "linkenable", "linkdisable",
+                        "chgmsg", "/chgmsg", "glyph", "prohibit",    "indent",     "wordparts",
+                        "ruby",   "/ruby",   "scein", "sceout",      "scetween",   "writebacklog"});
+}
 
 void CSaveData::addEngineRecords() {
   CVelmora& engine = engine_;
@@ -313,18 +306,14 @@ void CSaveData::addRecordRecords() {
 }
 
 void CSaveData::addPlaceholderRecords() {
-  // Records of the message layers, event handlers, key configuration and backlog belong to
-  // those subsystems, which replace these entries. Until then nothing is written for them,
+  // Records of the auto indicators, event handlers and backlog belong to those subsystems,
+  // which replace these entries. Until then nothing is written for them,
   // and a file that has them is stepped over object by object.
   records_.add(19, {}, skipKeys<StringObjectMap>({19}));
   records_.add(57, {}, readNothing());
   records_.add(81, {}, readNothing());
-  records_.add(11, {}, readNothing());
-  records_.add(63, {}, skipKeys<CFontProperty>({63}));
-  records_.add(13, {}, skipKeys<TweenListMap>({13, 14, 59, 60}));
   records_.add(15, {}, readNothing());
   records_.add(62, {}, readNothing());
-  records_.add(20, {}, skipKeys<StringObjectMap>({20, 18}));
   records_.add(79, {}, readNothing());
   records_.add(56, {}, skipKeys<IntObjectMap>({56, 78}));
   records_.add(40, {}, skipKeys<CSkippedObject>({40, 41, 42, 43, 44, 45, 46, 47, 48, 49}));
@@ -336,29 +325,11 @@ void CSaveData::addPlaceholderRecords() {
     s.read(skipped, 33);
     return {};
   });
-  records_.add(65, {}, skipKeys<CSkippedObject>({65}));
-  records_.add(64, {}, readNothing());
   records_.add(31, {}, skipKeys<CSkippedObject>({31}));
 }
 
 void CSaveData::addReplaySteps() {
   CVelmora& engine = engine_;
-  // Message layers: the page's prohibit and indent, then its recorded tags. The message
-  // layer subsystem replaces this step with one that selects each layer first.
-  records_.setReplayStep(kReplayMessageLayers, [this, &engine] {
-    for (const auto* records : {&pageProhibit_, &pageIndent_}) {
-      for (const auto& [layer, tag] : *records) {
-        if (isMessageTag(tag.name)) engine.execute(tag, true);
-      }
-    }
-    for (const auto& [layer, tags] : recordedTags_) {
-      for (const CScriptBlock& tag : tags) {
-        if (tag.name != "scein" && tag.name != "sceout" && isMessageTag(tag.name)) {
-          engine.execute(tag, true);
-        }
-      }
-    }
-  });
   // Layers: everything that creates a layer first, then what changes them.
   records_.setReplayStep(kReplayLayers, [&engine] {
     const auto& history = engine.layerTagState().history.getHistory();
