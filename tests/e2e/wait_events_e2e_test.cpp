@@ -110,5 +110,22 @@ TEST_F(WaitEventsE2eTest, WindowCloseWithAndWithoutAHandler) {
   EXPECT_EQ(pick("b.txt", {"f.closing"}), "f.closing=0\n");
 }
 
+TEST_F(WaitEventsE2eTest, ClickHandlerHeldDuringATransition) {
+  game_.write("main.iet",
+              "[lyc id=a width=320 height=240 color=ff0000]\n[flip]\n"
+              "[setonclick id=a label=*clicked]\n"
+              "[lyc id=b width=10 height=10 color=00ff00]\n[trans type=1 time=1000 input=0]\n"
+              "[var name=f.after data=1]\n[stop]\n"
+              "*clicked\n[var name=f.clicked data=1]\n[var name=f.order data=$f.after]\n[stop]\n");
+  ASSERT_EQ(run("10 click 100 100\n" + dumpAt(30, "during.txt") + dumpAt(90, "after.txt"), 91), 0)
+      << err();
+  EXPECT_EQ(pick("during.txt", {"f.after", "f.clicked"}), "");
+  // The handler jumped as the transition ended, before the tag after trans.
+  // Reading f.after in the handler defines it as 0; it was never set to 1.
+  EXPECT_EQ(pick("after.txt", {"f.after", "f.clicked", "f.order"}),
+            "f.after=0\nf.clicked=1\nf.order=0\n");
+}
+
 }  // namespace
+
 }  // namespace velmora
