@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "config/dynamic_variables.h"
+#include "engine/avoid_tags/avoid_mode.h"
+#include "engine/avoid_tags/avoid_tags.h"
 #include "display/velmora_layer.h"
 #include "engine/engine_tags.h"
 #include "engine/event_tags/event_tags.h"
@@ -88,6 +90,7 @@ void CVelmora::registerBuiltinTags() {
   registerLayerInfoOperation(*this);
   registerFontOperation(*this);
   sound_ = registerSoundTags(*this);
+  avoid_ = registerAvoidTags(*this);
   registerLuaBindings(*this);
 }
 

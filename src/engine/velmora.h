@@ -44,6 +44,7 @@ class IEngineWindow;
 class ISoundQueries;
 class CWaitLoop;
 class CEngineSound;
+class CAvoidMode;
 
 class CVelmora final {
  public:
@@ -122,6 +123,8 @@ class CVelmora final {
   CSaveData& saveData() { return *saveData_; }
   // Music, effects and voices with their mixer.
   CEngineSound& sound() { return *sound_; }
+  // The avoid screen and its keys.
+  CAvoidMode* avoidMode() { return avoid_.get(); }
   // The Lua host: scripts' state, methods, filters and hook names.
   CLua& lua() { return *lua_; }
   const TModeState& modes() const { return modes_; }
@@ -299,6 +302,7 @@ class CVelmora final {
   CMouseCursor cursor_;
   std::unique_ptr<CMessageLayers> messageLayers_;
   std::unique_ptr<CEngineSound> sound_;
+  std::unique_ptr<CAvoidMode> avoid_;
   TEventHandlers events_;
   std::unique_ptr<CWaitLoop> waits_;
   std::unique_ptr<IReaderInput> readerInput_;

@@ -5,6 +5,7 @@
 #include "display/tween/tween_registry.h"
 #include "display/tween/typed_tween.h"
 #include "display/velmora_layer.h"
+#include "engine/avoid_tags/avoid_mode.h"
 #include "engine/velmora.h"
 #include "engine/wait_tags/backlog_control.h"
 #include "engine/wait_tags/message_control.h"
@@ -62,7 +63,8 @@ bool CWaitLoop::modeKeys() {
   IReaderInput* input = engine_.readerInput();
   const bool held = input != nullptr && input->roleHeld(kRoleControlSkip);
   if (held != modes.controlSkip) engine_.setControlSkip(held);
-  return false;
+  CAvoidMode* avoid = engine_.avoidMode();
+  return avoid != nullptr && avoid->modeKeys(input);
 }
 
 bool CWaitLoop::waitTurn(bool& frameDone) {
