@@ -38,7 +38,8 @@ class AvoidTest : public EngineTest {
   CVelmora& startGame(const std::string& avoidTag) {
     const std::string tone = waveFile(22050, 16, 2, constantPcm16(22050 / 4, 2, 8000));
     CVelmora& engine = start({{"main.iet", avoidTag + "\n[seplay id=v file=se/s.wav]\n[wait se=v]\n"
-                                                      "[var name=f.after data=1]\n[stop]\n"},
+                                                      "[var name=f.after data=1]\n[stop]\n"
+                                                      "*wb\n[var name=f.wb data=1]\n[stop]\n"},
                               {"se/s.wav", tone},
                               {"avoid.png", ""}});
     auto input = std::make_unique<RoleInput>();
@@ -109,11 +110,27 @@ TEST_F(AvoidTest, TheKeysFollowTheAvoidPicture) {
   }
 }
 
-TEST_F(AvoidTest, TheTagKeepsTheWindowButtonPolicy) {
-  startGame("[avoid file=avoid.png windowbutton=2]");
-  frames(1);
-  EXPECT_EQ(engine_->avoidMode()->picture(), "avoid.png");
-  EXPECT_EQ(engine_->avoidMode()->windowButtonPolicy(), 2);
+TEST_F(AvoidTest, WindowButtonsFollowThePolicy) {
+  const struct {
+    const char* policy;
+    bool handled, stillOn, handlerRan;
+  } cases[] = {
+      {"0", true, true, false},
+      {"1", false, true, false},
+      {"2", true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.policy);
+    startGame(std::string("[avoid file=avoid.png windowbutton=") + c.policy +
+              "]\n[setonwindowbutton button=0 label=*wb]");
+    frames(1);
+    frames(1, {kAvoid});
+    ASSERT_TRUE(engine_->avoidMode()->on());
+    EXPECT_EQ(engine_->onWindowButton(0), c.handled);
+    EXPECT_EQ(engine_->avoidMode()->on(), c.stillOn);
+    frames(2);
+    EXPECT_EQ(hasVar("f.wb"), c.handlerRan);
+  }
 }
 
 }  // namespace

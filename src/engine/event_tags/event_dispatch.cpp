@@ -2,6 +2,7 @@
 // buttons.
 #include <utility>
 
+#include "engine/avoid_tags/avoid_mode.h"
 #include "engine/layer_tags/layer_tag_state.h"
 #include "engine/tag_param.h"
 #include "engine/tag_text.h"
@@ -57,6 +58,8 @@ bool CVelmora::runHandler(const CScriptBlock& record) {
 }
 
 void CVelmora::dispatchEvent(int kind, bool penetration, const CScriptBlock& record) {
+  // The avoid screen hides the game: its layers, videos and sounds tell nothing.
+  if (avoid_ && avoid_->on()) return;
   if (!penetration) {
     // Among handlers that keep the event to themselves, the first of an update wins.
     bool* taken = kind == 0 ? &events_.clickTaken : kind == 1 ? &events_.rolloverTaken : nullptr;
@@ -86,6 +89,14 @@ bool CVelmora::onWindowButton(int button) {
       entry != events_.windowButtons.end() ? entry->second : events_.windowButtonDefault;
   // Without a record the window does its own action (or what the host decided).
   if (record.name.empty()) return hooks_.windowButton(button);
+  if (avoid_ && avoid_->on()) {
+    // The avoid tag's policy: 1 the window's own action, 2 leave the screen and go on,
+    // anything else the button does nothing.
+    const int32_t policy = avoid_->windowButtonPolicy();
+    if (policy == 1) return false;
+    if (policy != 2) return true;
+    avoid_->set(false);
+  }
   // The button ends the current mode first, so that the handler runs from a wait.
   switch (caret_.state) {
     case kHidden:
