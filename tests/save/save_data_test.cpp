@@ -1,16 +1,15 @@
 // Saving and loading whole games: every part of the state file round trips, the global and
 // system files outlive the engine, older versions load, failed writes keep the old file,
 // and names outside the save folder are refused.
-#include <csignal>
 #include <cstring>
 
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include "engine/sound_tags/engine_sound.h"
 #include "save/save_container.h"
 #include "save/save_fixture.h"
 #include "stream/serializer.h"
+#include "support/file_size_limit.h"
 
 namespace velmora::test {
 namespace {
@@ -199,28 +198,6 @@ TEST_F(SaveTest, OlderVersionsLoad) {
   EXPECT_NE(node("face"), nullptr);
   EXPECT_EQ(engine_->caret().index, 1);
 }
-
-// Files may not grow past `bytes` while it lives: writes then fail as on a full disk.
-class FileSizeLimit final {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(SaveTest, AFailedWriteKeepsTheOldFileAndTellsTheScenario) {
   startGame({{"main.iet", "[save file=slot.dat]\n[stop]\n"}});
