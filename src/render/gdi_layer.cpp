@@ -6,6 +6,7 @@
 
 #include "render/blend.h"
 #include "render/gdi_renderer.h"
+#include "render/source_rect.h"
 
 namespace velmora {
 
@@ -133,21 +134,10 @@ void CGdiLayer::rebuild(const CMatrix2D& world) {
   cachedWorld_ = world;
   if (!target) return;
 
-  // Source rectangle: the clip rectangle when set (kept inside the surface), else all.
   const TRect<float>& clip = getClipRect();
   const bool clipped = clip.getWidth() > 0 && clip.getHeight() > 0;
   int cx = 0, cy = 0, cw = surface->getWidth(), ch = surface->getHeight();
-  if (clipped) {
-    const int l = std::max(0, static_cast<int>(clip.getLeft()));
-    const int t = std::max(0, static_cast<int>(clip.getTop()));
-    const int r = std::min(cw, static_cast<int>(clip.getLeft() + clip.getWidth()));
-    const int b = std::min(ch, static_cast<int>(clip.getTop() + clip.getHeight()));
-    cx = l;
-    cy = t;
-    cw = r - l;
-    ch = b - t;
-    if (cw <= 0 || ch <= 0) return;
-  }
+  if (clipSourceRect(clip, cx, cy, cw, ch)) return;
   const bool adjusted = getNegative() || getGrayscale() || getColorMultiply() != 0;
   if (world.a == 1.0f && world.b == 0.0f && world.c == 0.0f && world.d == 1.0f && !clipped &&
       !mask && !adjusted) {

@@ -5,6 +5,7 @@
 
 #include "render/gl/gpu_renderer.h"
 #include "render/gl/gpu_surface.h"
+#include "render/source_rect.h"
 
 namespace velmora {
 
@@ -64,20 +65,8 @@ void CGpuLayer::onDraw(const CMatrix2D& world, float alpha, uint32_t flags) {
     processedFlags_ |= kDirtyBlendBackdrop;
   }
 
-  // Source rectangle: the clip rectangle when set (kept inside the surface), else all.
-  const TRect<float>& clip = getClipRect();
   int cx = 0, cy = 0, cw = surface->getWidth(), ch = surface->getHeight();
-  if (clip.getWidth() > 0 && clip.getHeight() > 0) {
-    const int l = std::max(0, static_cast<int>(clip.getLeft()));
-    const int t = std::max(0, static_cast<int>(clip.getTop()));
-    const int r = std::min(cw, static_cast<int>(clip.getLeft() + clip.getWidth()));
-    const int b = std::min(ch, static_cast<int>(clip.getTop() + clip.getHeight()));
-    cx = l;
-    cy = t;
-    cw = r - l;
-    ch = b - t;
-    if (cw <= 0 || ch <= 0) return;
-  }
+  if (clipSourceRect(getClipRect(), cx, cy, cw, ch)) return;
 
   GpuDraw draw;
   draw.fore = drawable(surface, foreStaging_);
