@@ -41,6 +41,7 @@ enum class EventType {
   Screenshot,     // text = file to write
   DumpVariables,  // text = file to write
   Quit,
+  DialogAnswer,  // button 1 OK, 0 Cancel; text = what goes into the dialog's text field
 };
 
 struct Event {

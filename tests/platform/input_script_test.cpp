@@ -23,6 +23,18 @@ std::string describe(const ScriptedEvent& s) {
       return out + "wheel " + std::to_string(e.delta);
     case EventType::TextInput:
       return out + "text [" + e.text + "]";
+    case EventType::TextComposition:
+      return out + "compose [" + e.text + "]";
+    case EventType::TouchDown:
+    case EventType::TouchMove:
+    case EventType::TouchUp:
+      return out +
+             (e.type == EventType::TouchDown   ? "touchdown "
+              : e.type == EventType::TouchMove ? "touchmove "
+                                               : "touchup ") +
+             std::to_string(e.touchId) + "@" + std::to_string(e.x) + "," + std::to_string(e.y);
+    case EventType::DialogAnswer:
+      return out + "answer " + std::to_string(e.button) + " [" + e.text + "]";
     case EventType::CloseRequest:
       return out + "close";
     case EventType::MaximizeRequest:
@@ -82,6 +94,14 @@ TEST(InputScript, EveryCommand) {
       {"9 shot a#1.png # the end", {"9 shot [a#1.png]"}},
       {"9 dumpvars v.txt\t# vars", {"9 dumpvars [v.txt]"}},
       {"4 text a # b", {"4 text [a # b]"}},
+      {"4 compose にほん", {"4 compose [にほん]"}},
+      {"4 compose", {"4 compose []"}},
+      {"6 touchdown 3 10 20", {"6 touchdown 3@10,20"}},
+      {"6 touchmove 3 -1 20", {"6 touchmove 3@-1,20"}},
+      {"6 touchup 0 10 20 # lifted", {"6 touchup 0@10,20"}},
+      {"8 answer ok", {"8 answer 1 []"}},
+      {"8 answer cancel", {"8 answer 0 []"}},
+      {"8 answer ok  two words # kept", {"8 answer 1 [ two words # kept]"}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.line), c.events) << c.line;
 }
@@ -133,6 +153,11 @@ TEST(InputScript, MalformedLinesNameFileAndLine) {
       {"1 move 1 # 2", "in.txt:1: missing number"},
       {"1 shot # a.png", "in.txt:1: missing file name"},
       {"1 quit#", "in.txt:1: unknown command 'quit#'"},
+      {"1 touchdown 1 2", "in.txt:1: missing number"},
+      {"1 touchup x 1 2", "in.txt:1: bad number 'x'"},
+      {"1 touchmove 1 2 3 4", "in.txt:1: extra argument '4'"},
+      {"1 answer", "in.txt:1: missing button (ok or cancel)"},
+      {"1 answer yes", "in.txt:1: bad button 'yes' (ok or cancel)"},
   };
   for (const auto& c : cases) {
     std::string error;

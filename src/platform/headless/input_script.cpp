@@ -156,6 +156,29 @@ class ScriptParser {
       std::string_view text = reader.rest();
       if (text.empty()) return "missing text";
       add(frame_, textEvent(EventType::TextInput, text));
+    } else if (command == "compose") {
+      // An empty composition ends it, so the string may be missing.
+      add(frame_, textEvent(EventType::TextComposition, reader.rest()));
+    } else if (command == "touchdown" || command == "touchmove" || command == "touchup") {
+      int id = 0, x = 0, y = 0;
+      if (auto e = number(reader, id); !e.empty()) return e;
+      if (auto e = number(reader, x); !e.empty()) return e;
+      if (auto e = number(reader, y); !e.empty()) return e;
+      Event touch = pointerEvent(command == "touchdown"   ? EventType::TouchDown
+                                 : command == "touchmove" ? EventType::TouchMove
+                                                          : EventType::TouchUp,
+                                 0, x, y);
+      touch.touchId = id;
+      add(frame_, touch);
+    } else if (command == "answer") {
+      std::string_view button = reader.word();
+      if (button.empty()) return "missing button (ok or cancel)";
+      if (button != "ok" && button != "cancel")
+        return "bad button '" + std::string(button) + "' (ok or cancel)";
+      // The text is the rest of the line exactly, as with text.
+      Event answer = textEvent(EventType::DialogAnswer, reader.rest());
+      answer.button = button == "ok" ? 1 : 0;
+      add(frame_, answer);
     } else if (command == "shot" || command == "dumpvars") {
       std::string_view file = reader.restBeforeComment();
       if (file.empty()) return "missing file name";
