@@ -98,6 +98,14 @@ void CVelmora::registerTag(const std::string& name, TagHandler handler) {
   tags_[name] = std::move(handler);
 }
 
+std::vector<std::string> CVelmora::tagNames() const {
+  std::vector<std::string> names;
+  names.reserve(tags_.size());
+  for (const auto& entry : tags_) names.push_back(entry.first);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void CVelmora::setStateHandler(int32_t state, StateHandler handler) {
   stateHandlers_[state] = std::move(handler);
 }

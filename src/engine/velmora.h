@@ -137,6 +137,8 @@ class CVelmora final {
   // --- tag table ---
   void registerTag(const std::string& name, TagHandler handler);
   bool hasTag(const std::string& name) const { return tags_.count(name) != 0; }
+  // Every registered tag name, sorted (the tag reference is checked against it).
+  std::vector<std::string> tagNames() const;
   // Replaces the wait or mode handling of one state (1 to 8).
   void setStateHandler(int32_t state, StateHandler handler);
 
