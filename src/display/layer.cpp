@@ -154,9 +154,10 @@ bool CLayer::hitTest(const TPoint<int>& pointer) const {
   return pixelAlpha(*surface_, at) >= static_cast<uint32_t>(std::max(clickableThreshold_, 0));
 }
 
-void CLayer::onUpdate(const CMatrix2D& world, float, uint32_t flags) {
-  if ((flags & kDirtyTransform) || !inverseValid_) refreshInverse();
-  (void)world;
+void CLayer::onUpdate(const CMatrix2D&, float, uint32_t) {
+  // Every update: a move made after the last update may already have been taken, and its
+  // dirty flag cleared, by the draw pass, so the flags cannot tell a stale inverse.
+  refreshInverse();
   const bool listens = draggable_ || (handlerEnabled_[kEventClick] && handlers_[kEventClick]) ||
                        (handlerEnabled_[kEventRollover] && handlers_[kEventRollover]) ||
                        (handlerEnabled_[kEventRollout] && handlers_[kEventRollout]);

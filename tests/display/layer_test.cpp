@@ -89,6 +89,27 @@ TEST_F(LayerTest, HitTestGoesThroughTheInverseWorldMatrix) {
   EXPECT_FALSE(noSurface.hitTest(TPoint<int>(0, 0)));
 }
 
+TEST_F(LayerTest, AMoveTheDrawPassSawFirstStillMovesTheHitArea) {
+  layer.setSurface(makeSurface(10, 10));
+  record(kEventClick, "click");
+  record(kEventRollover, "over");
+  step(50, 50, false);  // updated and drawn at the origin
+  // A tag or a tween moves the layer after this frame's update, so the draw pass takes the
+  // move and clears its dirty flag before the next update sees it.
+  input.beginFrame();
+  layer.update(CMatrix2D(), 1.0f);
+  layer.setX(100);
+  layer.draw(CMatrix2D(), 1.0f);
+  layer.commitDirtyFlags();
+
+  step(5, 5, false);
+  EXPECT_FALSE(layer.hitTest(TPoint<int>(5, 5)));
+  step(105, 5, true);
+  step(105, 5, false);
+  EXPECT_TRUE(layer.hitTest(TPoint<int>(105, 5)));
+  EXPECT_EQ(events, (std::vector<std::string>{"over", "click"}));
+}
+
 TEST_F(LayerTest, RolloverRolloutAndClickFireOnlyWhenEnabled) {
   layer.setSurface(makeSurface(10, 10));
   record(kEventClick, "click");
