@@ -9,6 +9,9 @@
 #include "config/ini.h"
 #include "file/encoding.h"
 #include "file/process_state.h"
+#include "lint_game.h"
+#include "lint_report.h"
+#include "lint_tag_reference.h"
 #include "pack/pack_registry.h"
 #include "pack/velmora_pack_file.h"
 #include "script/compiled_scenario.h"
@@ -162,26 +165,35 @@ int runCompileCommand(const std::vector<std::string>& args) {
 }
 
 int runLintCommand(const std::vector<std::string>& args) {
-  constexpr const char* kUsage = "lint [-g GAMEDIR] NAME...";
+  constexpr const char* kUsage = "lint [--json] [-g GAMEDIR | GAMEDIR] [NAME...]";
+  std::vector<std::string> rest;
+  bool json = false;
+  for (const std::string& arg : args) {
+    if (arg == "--json") {
+      json = true;
+    } else {
+      rest.push_back(arg);
+    }
+  }
   std::string gameDir;
   std::vector<std::string> words;
-  if (!takeGameOption(args, gameDir, words) || words.empty()) return usage(kUsage);
+  if (!takeGameOption(rest, gameDir, words)) return usage(kUsage);
+  std::error_code error;
+  if (gameDir.empty() && !words.empty() && std::filesystem::is_directory(words[0], error)) {
+    gameDir = words[0];
+    words.erase(words.begin());
+  }
   CGameScope game(gameDir);
   if (game.failed()) return 1;
-  bool found = false;
-  for (const std::string& word : words) {
-    std::string name = game.enginePath(word);
-    std::string buffer;
-    if (readScenarioFile(game.files(), name, buffer)) {
-      std::fprintf(stderr, "velmora-tool: %s: cannot open the scenario\n", word.c_str());
-      found = true;
-      continue;
-    }
-    const CParsedScenario parsed = parseScenario(buffer, &game.files());
-    for (const std::string& message : parsed.errors) printLogLine(game, name + message);
-    found = found || !parsed.errors.empty();
-  }
-  return found ? 1 : 0;
+  TLintOptions options;
+  for (const std::string& name : looseScenarioFiles())
+    options.scenarios.push_back(game.enginePath(name));
+  for (const std::string& word : words) options.scenarios.push_back(game.enginePath(word));
+  const std::vector<TLintFinding> findings = lintGame(game.files(), builtinTagReference(), options);
+  const std::string text = formatFindings(
+      findings, json, [&game](const std::string& line) { return game.terminalText(line); });
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return findings.empty() ? 0 : 1;
 }
 
 }  // namespace velmora::tool

@@ -12,7 +12,8 @@ namespace velmora::tool {
 int runDumpCommand(const std::vector<std::string>& args);
 // compile [-g GAMEDIR] NAME OUT: writes the compiled form of NAME to OUT.
 int runCompileCommand(const std::vector<std::string>& args);
-// lint [-g GAMEDIR] NAME...: prints every parser error as the engine logs it.
+// lint [--json] [-g GAMEDIR | GAMEDIR] [NAME...]: what would break the game at run time
+// (see lint_game.h); status 1 when anything is found.
 int runLintCommand(const std::vector<std::string>& args);
 
 }  // namespace velmora::tool

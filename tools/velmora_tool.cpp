@@ -30,7 +30,7 @@ constexpr CToolCommand kCommands[] = {
      velmora::tool::runDumpCommand},
     {"compile", "compile [-g GAMEDIR] NAME OUT   write the compiled form of a scenario",
      velmora::tool::runCompileCommand},
-    {"lint", "lint [-g GAMEDIR] NAME...       print every parser error; status 1 when any",
+    {"lint", "lint [--json] GAMEDIR [NAME...] what would break the game; status 1 when any",
      velmora::tool::runLintCommand},
     {"mja", "mja [-r FPS] OUT.mja DIR        MJA video of DIR's JPEGs (NAME_a: alpha)",
      velmora::tool::mjaCommand},
