@@ -17,6 +17,7 @@
 #include "engine/sound_tags/engine_sound.h"
 #include "engine/sound_tags/sound_tags.h"
 #include "engine/lua_bindings/lua_bindings.h"
+#include "engine/net_tags/velmora_net.h"
 #include "engine/tag_text.h"
 #include "engine/wait_tags/engine_reader_input.h"
 #include "engine/wait_tags/message_control.h"
@@ -92,6 +93,7 @@ void CVelmora::registerBuiltinTags() {
   sound_ = registerSoundTags(*this);
   avoid_ = registerAvoidTags(*this);
   registerLuaBindings(*this);
+  net_ = registerNetTags(*this);
 }
 
 void CVelmora::registerTag(const std::string& name, TagHandler handler) {

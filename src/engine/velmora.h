@@ -35,6 +35,7 @@ class CFileFactory;
 class CGlyphInfo;
 class CMessageLayers;
 class CLua;
+class CVelmoraNet;
 class CSaveData;
 class CScreen;
 struct TLayerTagState;
@@ -133,6 +134,8 @@ class CVelmora final {
   CVelmoraInput& input() { return input_; }
   CVelmoraKeyConfig& keyConfig() { return keyConfig_; }
   CMouseCursor& cursor() { return cursor_; }
+  // HTTP requests, the debugger channel, the debug server and the debug skip's end.
+  CVelmoraNet& net() { return *net_; }
 
   // --- tag table ---
   void registerTag(const std::string& name, TagHandler handler);
@@ -341,6 +344,8 @@ class CVelmora final {
   int32_t lastScenarioIndex_ = -1;
 
   std::unique_ptr<CSaveData> saveData_;
+  // Last, so that its connections go before what they read.
+  std::unique_ptr<CVelmoraNet> net_;
 };
 
 }  // namespace velmora

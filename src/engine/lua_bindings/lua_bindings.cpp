@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/lua_bindings/lua_methods.h"
+#include "engine/net_tags/debug_skip.h"
 #include "engine/tag_param.h"
 #include "engine/velmora.h"
 #include "lua/native_plugins.h"
@@ -24,6 +25,7 @@ struct MethodDefinition {
 constexpr MethodDefinition kMethods[] = {
     {"include", lua_methods::include, "includeの引数が不正です"},
     {"debug", lua_methods::debug, "debugの引数が不正です"},
+    {"debugSkip", lua_methods::debugSkip, "debugSkipの引数が不正です"},
     {"setHttpResponse", lua_methods::setHttpResponse, "setHttpResponseの引数が不正です"},
     {"now", lua_methods::now, nullptr},
     {"random", lua_methods::random, nullptr},
