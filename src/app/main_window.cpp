@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "config/dynamic_variables.h"
+#include "engine/ui_tags/user_interface.h"
 #include "engine/velmora.h"
 #include "platform/platform.h"
 #include "stage/screen.h"
@@ -22,6 +23,7 @@ enum WindowButton : int { kButtonClose = 0, kButtonMaximize = 1, kButtonMinimize
 // A click wait or stop without a timer of its own: only the reader could continue it.
 bool waitsOnlyForReader(CVelmora& engine) {
   const int32_t state = engine.state();
+  if (state == CVelmora::kDialog) return true;
   if (state != CVelmora::kClickWait && state != CVelmora::kStopped) return false;
   const CVelmora::CCaret& caret = engine.caret();
   return caret.waitUntil == 0 && !caret.anyWaitFlag();
@@ -146,6 +148,8 @@ void CMainWindow::maximizedNotification(bool maximized) {
 
 void CMainWindow::handleEvent(const platform::Event& event) {
   for (const auto& listener : listeners_) listener(event);
+  // The engine's dialog, text field and input line take their keys before the window.
+  if (engine_ && engine_->ui().handleEvent(event)) return;
   if (event.type == EventType::Resized || event.type == EventType::Exposed ||
       event.type == EventType::RestoreRequest || event.type == EventType::MaximizeRequest ||
       event.type == EventType::FocusGained) {

@@ -71,6 +71,7 @@ class CMainWindow final : public CGameApplication, public CGameWindow, public IE
   void toggleMinimized() override { setMinimized(!isMinimized()); }
   bool isFullScreen() const override { return CGameWindow::isFullScreen(); }
   bool isMinimized() const override { return CGameWindow::isMinimized(); }
+  void destroyWindow() override { closeWindow(); }
 
   // Maximised from a size change, or "not maximised" from Alt+Enter.
   void maximizedNotification(bool maximized);

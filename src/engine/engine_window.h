@@ -17,6 +17,8 @@ class IEngineWindow {
   virtual void toggleMinimized() = 0;
   virtual bool isFullScreen() const = 0;
   virtual bool isMinimized() const = 0;
+  // Destroys the game window as its own close would, without asking the scenario.
+  virtual void destroyWindow() {}
 };
 
 }  // namespace velmora

@@ -19,6 +19,8 @@
 #include "engine/lua_bindings/lua_bindings.h"
 #include "engine/net_tags/velmora_net.h"
 #include "engine/tag_text.h"
+#include "engine/ui_tags/ui_tags.h"
+#include "engine/ui_tags/user_interface.h"
 #include "engine/wait_tags/engine_reader_input.h"
 #include "engine/wait_tags/message_control.h"
 #include "engine/wait_tags/message_layer_control.h"
@@ -84,6 +86,7 @@ void CVelmora::registerBuiltinTags() {
   videoTagState_ = registerVideoTags(*this, layerTagState_);
   registerTweenTags(*this, layerTagState_);
   registerInputTags(*this);
+  ui_ = registerUiTags(*this);
   registerEventTags(*this, layerTagState_);
   messageLayers_ = std::make_unique<CMessageLayers>();
   registerTextTags(*this);

@@ -46,6 +46,7 @@ class ISoundQueries;
 class CWaitLoop;
 class CEngineSound;
 class CAvoidMode;
+class CUserInterface;
 
 class CVelmora final {
  public:
@@ -134,6 +135,8 @@ class CVelmora final {
   CVelmoraInput& input() { return input_; }
   CVelmoraKeyConfig& keyConfig() { return keyConfig_; }
   CMouseCursor& cursor() { return cursor_; }
+  // Touch, the input line, the text field and the dialog: window events reach them first.
+  CUserInterface& ui() { return *ui_; }
   // HTTP requests, the debugger channel, the debug server and the debug skip's end.
   CVelmoraNet& net() { return *net_; }
 
@@ -282,7 +285,7 @@ class CVelmora final {
       __attribute__((format(printf, 4, 5)));
   void writeTagLine(int level, const std::string& file, const CScriptBlock& tag,
                     const char* utf8Message);
-  void setTouchClickWait(bool) {}
+  void setTouchClickWait(bool on);
   // The scenario of the context, cached by file name.
   const CScenario* currentScenario();
 
@@ -344,6 +347,8 @@ class CVelmora final {
   int32_t lastScenarioIndex_ = -1;
 
   std::unique_ptr<CSaveData> saveData_;
+  // Last, so that it goes first: the touch handler points at the input.
+  std::unique_ptr<CUserInterface> ui_;
   // Last, so that its connections go before what they read.
   std::unique_ptr<CVelmoraNet> net_;
 };

@@ -6,6 +6,7 @@
 #include "engine/layer_tags/layer_tag_state.h"
 #include "engine/tag_param.h"
 #include "engine/tag_text.h"
+#include "engine/ui_tags/user_interface.h"
 #include "engine/velmora.h"
 #include "engine/wait_tags/wait_loop.h"
 
@@ -108,6 +109,9 @@ bool CVelmora::onWindowButton(int button) {
     case kVideo:
     case kNetwork:
       restoreState();
+      break;
+    case kDialog:
+      ui_->cancelDialog();
       break;
     default:
       if (layerTagState_ && layerTagState_->transition && layerTagState_->transition->isRunning()) {

@@ -49,6 +49,13 @@ int isDecide(CLuaCall& call);
 int getMousePoint(CLuaCall& call);
 int overrideKey(CLuaCall& call);
 
+// Touch.
+int getTouchCount(CLuaCall& call);
+int getTouchPoint(CLuaCall& call);
+int setUseMultiTouch(CLuaCall& call);
+int setUseTouchHold(CLuaCall& call);
+int setFlickSensitivity(CLuaCall& call);
+
 // The desktop.
 int callShellExecute(CLuaCall& call);
 int writeClipboard(CLuaCall& call);
