@@ -12,6 +12,7 @@
 #include "file/encoding.h"
 #include "image/png_writer.h"
 #include "input/slider.h"
+#include "lua/lua_fixture.h"
 #include "platform/platform.h"
 #include "render/memory_surface.h"
 #include "stage/screen.h"
@@ -220,6 +221,39 @@ TEST_F(UiTagsTest, TouchHoldOnlyAtClickWaitsWithAutoModeAllowed) {
   runFrames(4);
   ASSERT_EQ(engine.state(), CVelmora::kDialog);
   EXPECT_FALSE(engine.ui().touch().getTouchHold());
+}
+
+TEST_F(LuaTest, TouchMethods) {
+  CVelmora& engine = start({{"main.iet", "[stop]\n"}});
+  // Contacts are in window pixels; Lua sees them in game coordinates, rounded.
+  engine.input().setScale(0.5f);
+  engine.input().setOffset(10.0f, 20.0f);
+  CVelmoraTouch& touch = engine.ui().touch();
+  touch.touchDown(3, TPoint<int>(110, 221), 1000);
+  touch.touchDown(7, TPoint<int>(11, 20), 1000);
+  EXPECT_FALSE(
+      callBody("n = e:getTouchCount(); local p = e:getTouchPoint();"
+               "points = p[3].x .. ',' .. p[3].y .. ';' .. p[7].x .. ',' .. p[7].y;"
+               "e:setUseMultiTouch(2); e:setUseTouchHold(true); e:setFlickSensitivity(-1)"));
+  EXPECT_EQ(global("n"), "2");
+  EXPECT_EQ(global("points"), "50,101;1,0");
+  EXPECT_EQ(touch.getFingerLimit(), 2);
+  EXPECT_TRUE(touch.getTouchHold());
+  EXPECT_EQ(touch.getFlickSensitivity(), -1);
+  const struct {
+    const char* call;
+    const char* message;
+  } bad[] = {
+      {"setUseMultiTouch('x')", "setUseMultiTouchの引数が不正です"},
+      {"setUseTouchHold(1)", "setUseTouchHoldの引数が不正です"},
+      {"setFlickSensitivity()", "setFlickSensitivityの引数が不正です"},
+  };
+  for (const auto& b : bad) {
+    log_.clear();
+    EXPECT_FALSE(callBody(std::string("e:") + b.call)) << b.call;
+    EXPECT_EQ(log_, std::string("Lua: ") + b.message + "\n") << b.call;
+  }
+  EXPECT_EQ(touch.getFingerLimit(), 2);
 }
 
 }  // namespace
