@@ -43,3 +43,22 @@ fuzz: deps
 
 clean:
 	rm -rf build
+
+# Installs the release binaries, man pages, desktop entry, icon and the .pfs MIME type
+# under PREFIX (default /usr/local), below DESTDIR when given.
+PREFIX ?= /usr/local
+DEB := build/deb
+.PHONY: install deb
+
+install: deps
+	@cmake -S . -B $(RELEASE) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE)
+
+# The Debian package (installs under /usr) in build/deb.
+deb: deps
+	@cmake -S . -B $(DEB) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	@cmake --build $(DEB) -j $(JOBS)
+	@cd $(DEB) && cpack -G DEB
