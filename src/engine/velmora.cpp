@@ -7,6 +7,8 @@
 #include "config/dynamic_variables.h"
 #include "engine/avoid_tags/avoid_mode.h"
 #include "engine/avoid_tags/avoid_tags.h"
+#include "engine/backlog_tags/backlog_tags.h"
+#include "engine/backlog_tags/engine_backlog.h"
 #include "display/velmora_layer.h"
 #include "engine/engine_tags.h"
 #include "engine/event_tags/event_tags.h"
@@ -95,6 +97,7 @@ void CVelmora::registerBuiltinTags() {
   registerFontOperation(*this);
   sound_ = registerSoundTags(*this);
   avoid_ = registerAvoidTags(*this);
+  backlog_ = registerBacklogTags(*this);
   registerLuaBindings(*this);
   net_ = registerNetTags(*this);
 }

@@ -46,6 +46,8 @@ class ISoundQueries;
 class CWaitLoop;
 class CEngineSound;
 class CAvoidMode;
+class CEngineBacklog;
+class CIconInfo;
 class CUserInterface;
 
 class CVelmora final {
@@ -54,6 +56,7 @@ class CVelmora final {
   using CVelmoraInput = ::velmora::CVelmoraInput;
   using CVelmoraKeyConfig = ::velmora::CVelmoraKeyConfig;
   using CGlyphInfo = velmora::CGlyphInfo;
+  using CIconInfo = velmora::CIconInfo;
   // Every handler gets the record with its parameters dereferenced and the replaying flag.
   using TagHandler = std::function<void(const CScriptBlock& tag, bool replaying)>;
   // Runs one turn of the interpretation loop for a waiting state; sets frameDone when the
@@ -127,6 +130,8 @@ class CVelmora final {
   CEngineSound& sound() { return *sound_; }
   // The avoid screen and its keys.
   CAvoidMode* avoidMode() { return avoid_.get(); }
+  // The backlog: kept pages, its settings and backlog mode's page view.
+  CEngineBacklog& backlog() { return *backlog_; }
   // The Lua host: scripts' state, methods, filters and hook names.
   CLua& lua() { return *lua_; }
   const TModeState& modes() const { return modes_; }
@@ -311,6 +316,7 @@ class CVelmora final {
   std::unique_ptr<CMessageLayers> messageLayers_;
   std::unique_ptr<CEngineSound> sound_;
   std::unique_ptr<CAvoidMode> avoid_;
+  std::unique_ptr<CEngineBacklog> backlog_;
   TEventHandlers events_;
   std::unique_ptr<CWaitLoop> waits_;
   std::unique_ptr<IReaderInput> readerInput_;

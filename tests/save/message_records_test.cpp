@@ -65,8 +65,8 @@ TEST_F(SaveTest, EachRecordedPageIsReplayedOnItsOwnLayer) {
   CMessageLayers& layers = engine_->messageLayers();
   CFontProperty startFont(layers.find("msg")->getProperty());
   startFont.size = 18;
-  saveData().pageStartFonts()["msg"] = {startFont};
-  saveData().recordedTags()["side"] = {CScriptBlock("font", {{"size", "40"}}, 0)};
+  layers.pageRecord("msg").pageStartFonts = {startFont};
+  layers.pageRecord("side").tags = {CScriptBlock("font", {{"size", "40"}}, 0)};
   saveData().writeSaveData(false, false, "page.dat");
 
   for (const char* name : {"msg", "side"}) {

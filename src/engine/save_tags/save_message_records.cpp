@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "display/velmora_layer.h"
+#include "engine/backlog_tags/icon_info.h"
 #include "engine/save_tags/save_data.h"
-#include "engine/save_tags/skipped_object.h"
 #include "engine/velmora.h"
 #include "input/velmora_key_config.h"
 #include "save/tween_info_serializer.h"
@@ -105,15 +105,21 @@ void CSaveData::addMessageRecords() {
         };
       });
 
-  // The backlog indicators (key 20) are not kept; the click-wait glyph settings are.
+  // The backlog's indicator layers and the click-wait glyph settings.
   records_.add(
-      20, [&engine](CSerializer& s, bool) { s.write(engine.messageLayers().getGlyphInfos(), 18); },
+      20,
+      [&engine](CSerializer& s, bool) {
+        s.write(CIconInfo::fromPaths(engine.modes().backlogShowLayers), 20);
+        s.write(engine.messageLayers().getGlyphInfos(), 18);
+      },
       [&engine](CSerializer& s) -> CStateRecords::Apply {
-        std::map<std::string, CSkippedObject> indicators;
-        s.read(indicators, 20);
+        auto indicators = std::make_shared<std::map<std::string, CIconInfo>>();
+        const bool noIndicators = s.read(*indicators, 20);
         auto glyphs = std::make_shared<std::map<std::string, CGlyphInfo>>();
-        if (s.read(*glyphs, 18)) return {};
-        return [&engine, glyphs] {
+        const bool noGlyphs = s.read(*glyphs, 18);
+        return [&engine, indicators, glyphs, noIndicators, noGlyphs] {
+          if (!noIndicators) engine.modes().backlogShowLayers = CIconInfo::toPaths(*indicators);
+          if (noGlyphs) return;
           for (const auto& [name, info] : *glyphs) engine.messageLayers().glyphInfo(name) = info;
         };
       });

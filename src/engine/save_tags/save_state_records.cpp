@@ -16,6 +16,7 @@
 #include "lua/lua_host.h"
 #include "stage/screen.h"
 #include "stream/serializer.h"
+#include "text/message_layers.h"
 
 namespace velmora {
 
@@ -252,8 +253,18 @@ void CSaveData::addRecordRecords() {
   records_.add(
       24,
       [this](CSerializer& s, bool) {
-        s.write(recordedTags_, 24);
-        s.write(pageStartFonts_, 25);
+        // The pages being written are the message layers' records.
+        std::map<std::string, TagRecords> tags;
+        std::map<std::string, std::list<CFontProperty>> fonts;
+        CMessageLayers& layers = engine_.messageLayers();
+        for (const auto& [name, entry] : layers.getLayers()) {
+          const CMessageLayers::TPageRecord* record = layers.findPageRecord(name);
+          if (record == nullptr) continue;
+          tags[name] = record->tags;
+          fonts[name].assign(record->pageStartFonts.begin(), record->pageStartFonts.end());
+        }
+        s.write(tags, 24);
+        s.write(fonts, 25);
         s.write(pageProhibit_, 66);
         s.write(pendingProhibit_, 67);
         s.write(pageIndent_, 75);
@@ -270,6 +281,13 @@ void CSaveData::addRecordRecords() {
         return [this, page] {
           putPresent(page->tags, recordedTags_);
           putPresent(page->fonts, pageStartFonts_);
+          // The replay runs these pages again without recording them: the record of each
+          // layer starts where the saved one was.
+          CMessageLayers& layers = engine_.messageLayers();
+          for (const auto& [name, tags] : recordedTags_) layers.pageRecord(name).tags = tags;
+          for (const auto& [name, fonts] : pageStartFonts_) {
+            layers.pageRecord(name).pageStartFonts.assign(fonts.begin(), fonts.end());
+          }
           putPresent(page->prohibit, pageProhibit_);
           putPresent(page->pendingProhibit, pendingProhibit_);
           putPresent(page->indent, pageIndent_);

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/backlog_tags/engine_backlog.h"
 #include "engine/tag_param.h"
 #include "engine/text_tags/text_tag_support.h"
 #include "engine/velmora.h"
@@ -129,12 +130,12 @@ void print(CVelmora& engine, const CScriptBlock& tag, bool replaying) {
   recordTextTag(engine, tag, replaying);
 }
 
-void rp(CVelmora& engine, bool replaying) {
+void rp(CVelmora& engine, const CScriptBlock& tag, bool replaying) {
   CMessageLayers& layers = engine.messageLayers();
   const std::string& name = layers.currentName();
   if (!replaying) {
-    // With the backlog flag the backlog takes the page here (once the backlog exists);
-    // either way the record starts over.
+    // With the backlog flag the backlog takes the page; either way the record starts over.
+    engine.backlog().endPage(tag);
     CMessageLayers::TPageRecord& record = layers.pageRecord(name);
     record.tags.clear();
     record.pageStartFonts = layers.fontStack(name);
@@ -217,8 +218,9 @@ void registerMessageTags(CVelmora& engine) {
     engine.messageLayers().current().newLine(textFlag(tag, "omitblankline", false));
     recordTextTag(engine, tag, replaying);
   });
-  engine.registerTag("rp",
-                     [&engine](const CScriptBlock&, bool replaying) { rp(engine, replaying); });
+  engine.registerTag("rp", [&engine](const CScriptBlock& tag, bool replaying) {
+    rp(engine, tag, replaying);
+  });
   engine.registerTag("prohibit", [&engine](const CScriptBlock& tag, bool replaying) {
     const int charset = engine.messageLayers().current().getCharset();
     engine.messageLayers().current().setProhibitedChars(
