@@ -141,7 +141,8 @@ bool CDialog::handleEvent(const platform::Event& event, uint32_t now) {
       }
       return true;
     case EventType::KeyUp:
-      return true;
+      // Releases are left to the window, which follows Alt with them.
+      return false;
     default:
       return false;
   }

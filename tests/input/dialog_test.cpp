@@ -177,6 +177,9 @@ TEST(Dialog, FocusCyclesWithoutCancel) {
   EXPECT_EQ(dialog.getFocus(), CDialog::kFocusOk);
   dialog.handleEvent(tab, 1000);
   EXPECT_EQ(dialog.getFocus(), CDialog::kFocusEdit);
+  // Presses are the dialog's; releases stay with the window, which tracks Alt with them.
+  EXPECT_TRUE(dialog.handleEvent(event(platform::EventType::KeyDown, 18), 1000));
+  EXPECT_FALSE(dialog.handleEvent(event(platform::EventType::KeyUp, 18), 1000));
 }
 
 }  // namespace
