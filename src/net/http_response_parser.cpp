@@ -39,6 +39,15 @@ std::string CHttpResponseParser::takeBody() {
   return out;
 }
 
+bool CHttpResponseParser::takeRemaining() {
+  const std::size_t take =
+      static_cast<std::size_t>(std::min<uint64_t>(remaining_, pending_.size()));
+  body_.append(pending_, 0, take);
+  pending_.erase(0, take);
+  remaining_ -= take;
+  return take != 0;
+}
+
 CHttpResponseParser::Result CHttpResponseParser::parseHeaders() {
   const std::size_t end = pending_.find("\r\n\r\n");
   std::string_view text(pending_.data(), end + 2);
@@ -104,12 +113,7 @@ CHttpResponseParser::Result CHttpResponseParser::feed(std::string_view bytes) {
   for (;;) {
     switch (phase_) {
       case Phase::Length: {
-        const std::size_t take =
-            static_cast<std::size_t>(std::min<uint64_t>(remaining_, pending_.size()));
-        body_.append(pending_, 0, take);
-        pending_.erase(0, take);
-        remaining_ -= take;
-        took = took || take != 0;
+        took = takeRemaining() || took;
         if (remaining_ == 0) {
           phase_ = Phase::Done;
           return Result::Complete;
@@ -135,12 +139,7 @@ CHttpResponseParser::Result CHttpResponseParser::feed(std::string_view bytes) {
         break;
       }
       case Phase::ChunkData: {
-        const std::size_t take =
-            static_cast<std::size_t>(std::min<uint64_t>(remaining_, pending_.size()));
-        body_.append(pending_, 0, take);
-        pending_.erase(0, take);
-        remaining_ -= take;
-        took = took || take != 0;
+        took = takeRemaining() || took;
         if (remaining_ != 0) return took ? Result::Body : Result::NeedMore;
         phase_ = Phase::ChunkEnd;
         break;

@@ -40,6 +40,8 @@ class CHttpResponseParser final {
   enum class Phase { Headers, Length, ChunkSize, ChunkData, ChunkEnd, Done, Failed };
 
   Result parseHeaders();
+  // Moves what is pending of the current body part into the body; true when any was.
+  bool takeRemaining();
   Result fail() {
     phase_ = Phase::Failed;
     return Result::Error;

@@ -18,20 +18,7 @@ namespace {
 using test::LoopbackServer;
 using test::TReceived;
 
-// Polls until the response is complete or failed (at most two seconds).
-CHttpSocket::Poll finish(CHttpSocket& socket) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (socket.pendingBytes() != 0 || !socket.connected()) {
-      if (socket.step()) return CHttpSocket::Poll::Failed;
-    } else {
-      const CHttpSocket::Poll poll = socket.pollResponse();
-      if (poll != CHttpSocket::Poll::Pending) return poll;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return CHttpSocket::Poll::Pending;
-}
+using test::finishRequest;
 
 TEST(HttpSocketTest, GetSendsTheAgentAndHeadersAndReadsTheBody) {
   LoopbackServer server([](const TReceived&) { return LoopbackServer::response("200 OK", "hi"); });
@@ -40,7 +27,7 @@ TEST(HttpSocketTest, GetSendsTheAgentAndHeadersAndReadsTheBody) {
   socket.headers()["X-B"] = "2";
   socket.headers()["X-A"] = "1";
   ASSERT_FALSE(socket.request("path?q=1", nullptr));
-  ASSERT_EQ(finish(socket), CHttpSocket::Poll::Complete);
+  ASSERT_EQ(finishRequest(socket), CHttpSocket::Poll::Complete);
   EXPECT_EQ(socket.statusCode(), 200);
   EXPECT_EQ(socket.body(), "hi");
   ASSERT_EQ(server.received().size(), 1u);
@@ -59,7 +46,7 @@ TEST(HttpSocketTest, PostCarriesItsLengthAndBody) {
   socket.setServer("127.0.0.1", server.port(), false);
   const std::string body(100000, 'b');
   ASSERT_FALSE(socket.request("/post", &body));
-  ASSERT_EQ(finish(socket), CHttpSocket::Poll::Complete);
+  ASSERT_EQ(finishRequest(socket), CHttpSocket::Poll::Complete);
   EXPECT_EQ(socket.body(), "got " + body);
   ASSERT_EQ(server.received().size(), 1u);
   EXPECT_NE(server.received()[0].head.find("\r\nContent-Length: 100000\r\n"), std::string::npos);
@@ -81,7 +68,7 @@ TEST(HttpSocketTest, RedirectsAreFollowedForGetOnly) {
     CHttpSocket socket;
     socket.setServer("127.0.0.1", server.port(), false);
     ASSERT_FALSE(socket.request("/start", nullptr));
-    ASSERT_EQ(finish(socket), CHttpSocket::Poll::Complete);
+    ASSERT_EQ(finishRequest(socket), CHttpSocket::Poll::Complete);
     EXPECT_EQ(socket.statusCode(), 200);
     EXPECT_EQ(socket.body(), "arrived at /there?x=1");
   }
@@ -89,7 +76,7 @@ TEST(HttpSocketTest, RedirectsAreFollowedForGetOnly) {
     CHttpSocket socket;
     socket.setServer("127.0.0.1", server.port(), false);
     ASSERT_FALSE(socket.request("/relative", nullptr));
-    ASSERT_EQ(finish(socket), CHttpSocket::Poll::Complete);
+    ASSERT_EQ(finishRequest(socket), CHttpSocket::Poll::Complete);
     EXPECT_EQ(socket.body(), "same host");
   }
   {
@@ -97,7 +84,7 @@ TEST(HttpSocketTest, RedirectsAreFollowedForGetOnly) {
     socket.setServer("127.0.0.1", server.port(), false);
     const std::string body = "a=1";
     ASSERT_FALSE(socket.request("/start", &body));
-    ASSERT_EQ(finish(socket), CHttpSocket::Poll::Complete);
+    ASSERT_EQ(finishRequest(socket), CHttpSocket::Poll::Complete);
     EXPECT_EQ(socket.statusCode(), 302);
     EXPECT_EQ(socket.body(), "moved");
   }
@@ -111,7 +98,7 @@ TEST(HttpSocketTest, ARedirectLoopFails) {
   CHttpSocket socket;
   socket.setServer("127.0.0.1", server.port(), false);
   ASSERT_FALSE(socket.request("/", nullptr));
-  EXPECT_EQ(finish(socket), CHttpSocket::Poll::Failed);
+  EXPECT_EQ(finishRequest(socket), CHttpSocket::Poll::Failed);
   EXPECT_EQ(server.received().size(), static_cast<std::size_t>(CHttpSocket::kMaxRedirects) + 1);
 }
 
@@ -142,7 +129,7 @@ TEST(HttpSocketTest, ChunkedBodiesAndBodiesEndedByClosing) {
     CHttpSocket socket;
     socket.setServer("127.0.0.1", server.port(), false);
     ASSERT_FALSE(socket.request(c.target, nullptr));
-    EXPECT_EQ(finish(socket), c.poll) << c.target;
+    EXPECT_EQ(finishRequest(socket), c.poll) << c.target;
     if (c.poll == CHttpSocket::Poll::Complete) EXPECT_EQ(socket.body(), c.body) << c.target;
   }
 }
@@ -157,7 +144,7 @@ TEST(HttpSocketTest, DownloadsGoToTheFile) {
   socket.setServer("127.0.0.1", server.port(), false);
   socket.setDownloadFile(std::fopen(file.c_str(), "wb"));
   ASSERT_FALSE(socket.request("/", nullptr));
-  ASSERT_EQ(finish(socket), CHttpSocket::Poll::Complete);
+  ASSERT_EQ(finishRequest(socket), CHttpSocket::Poll::Complete);
   EXPECT_EQ(socket.body(), "");
   EXPECT_EQ(socket.bodyLength(), content.size());
   std::ifstream in(file, std::ios::binary);
@@ -174,7 +161,7 @@ TEST(HttpSocketTest, FailuresNameTheirStep) {
   }
   CHttpSocket refused;
   refused.setServer("127.0.0.1", closedPort, false);
-  EXPECT_EQ(refused.request("/", nullptr) ? CHttpSocket::Poll::Failed : finish(refused),
+  EXPECT_EQ(refused.request("/", nullptr) ? CHttpSocket::Poll::Failed : finishRequest(refused),
             CHttpSocket::Poll::Failed);
   EXPECT_TRUE(refused.errorStep() == CClientSocket::kStepConnect ||
               refused.errorStep() == CClientSocket::kStepConnecting);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "net/http_response_parser.h"
+#include "net/http_socket.h"
 
 namespace velmora::test {
 
@@ -212,6 +213,22 @@ inline TAnswer rawExchange(uint16_t port, const std::string& request, bool ipv6 
   }
   ::close(socket);
   return answer;
+}
+
+// Polls a started request until its response is complete or failed (at most five
+// seconds).
+inline CHttpSocket::Poll finishRequest(CHttpSocket& socket) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (socket.pendingBytes() != 0 || !socket.connected()) {
+      if (socket.step()) return CHttpSocket::Poll::Failed;
+    } else {
+      const CHttpSocket::Poll poll = socket.pollResponse();
+      if (poll != CHttpSocket::Poll::Pending) return poll;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return CHttpSocket::Poll::Pending;
 }
 
 }  // namespace velmora::test

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "net/http_socket.h"
+#include "net/loopback_server.h"
 #include "net/tls_session.h"
 #include "support/temp_folder.h"
 
@@ -123,17 +124,7 @@ class TlsServer final {
 
 CHttpSocket::Poll fetch(CHttpSocket& socket) {
   if (socket.request("/", nullptr)) return CHttpSocket::Poll::Failed;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (socket.pendingBytes() != 0 || !socket.connected()) {
-      if (socket.step()) return CHttpSocket::Poll::Failed;
-    } else {
-      const CHttpSocket::Poll poll = socket.pollResponse();
-      if (poll != CHttpSocket::Poll::Pending) return poll;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return CHttpSocket::Poll::Pending;
+  return test::finishRequest(socket);
 }
 
 TEST(TlsTest, CertificatesAreChecked) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/surface.h"
+#include "engine/net_tags/file_bytes.h"
 #include "engine/velmora.h"
 #include "file/host_path.h"
 #include "lua/lua_host.h"
@@ -138,13 +139,7 @@ void CDebugActor::serveFile(const std::string& target) {
     respondPlain("404 Not Found", "404 Not Found", false);
     return;
   }
-  std::string bytes;
-  const int32_t size = file.getSize();
-  if (size > 0) {
-    bytes.resize(static_cast<std::size_t>(size));
-    const int32_t got = file.read(bytes.data(), size);
-    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  }
+  const std::string bytes = readWholeFile(file);
   const std::string type = contentType(enginePath);
   if (type.empty()) {
     respondOk(bytes);

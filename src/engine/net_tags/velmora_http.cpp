@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/net_tags/file_bytes.h"
 #include "engine/tag_param.h"
 #include "engine/velmora.h"
 #include "file/file.h"
@@ -22,17 +23,6 @@ constexpr const char* kReceiveError = "サーバからの受信に失敗しま�
 constexpr const char* kFileMissing = "%sパラメータで指定されたファイルが見つかりません。";
 constexpr const char* kPairMissing =
     "%sパラメータに対応する %sパラメータまたは %sパラメータがありません。";
-
-std::string readWhole(CFile& file) {
-  std::string data;
-  const int32_t size = file.getSize();
-  if (size > 0) {
-    data.resize(static_cast<std::size_t>(size));
-    const int32_t got = file.read(data.data(), size);
-    data.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  }
-  return data;
-}
 }  // namespace
 
 CVelmoraHttp::CVelmoraHttp(CVelmora& engine, bool nat64) : engine_(engine), nat64_(nat64) {}
@@ -64,7 +54,7 @@ bool CVelmoraHttp::buildPost(const CScriptBlock& tag, std::string& body) {
       const std::size_t slash = file->second.find_last_of("\\/");
       const std::string name =
           slash == std::string::npos ? file->second : file->second.substr(slash + 1);
-      multipart.addFile(key->second, name, readWhole(plain));
+      multipart.addFile(key->second, name, readWholeFile(plain));
       withFiles = true;
     } else {
       engine_.logTagError(1, tag, kPairMissing, keyName.c_str(), valueName.c_str(),
