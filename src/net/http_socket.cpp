@@ -34,8 +34,9 @@ bool CHttpSocket::request(const std::string& target, const std::string* body) {
   std::string text = body != nullptr ? "POST " : "GET ";
   if (target.empty() || target.front() != '/') text += '/';
   text += target;
-  // The Host line never carries the port.
-  text += " HTTP/1.1\r\nHost: " + host() + "\r\nUser-Agent: " + userAgent_ +
+  // The Host line never carries the port; an IPv6 address needs its brackets there.
+  const std::string hostLine = host().find(':') != std::string::npos ? "[" + host() + "]" : host();
+  text += " HTTP/1.1\r\nHost: " + hostLine + "\r\nUser-Agent: " + userAgent_ +
           "\r\nConnection: Keep-Alive\r\nCache-Control: no-cache\r\n";
   if (body != nullptr) text += "Content-Length: " + std::to_string(body->size()) + "\r\n";
   for (const auto& [name, value] : headers_) text += name + ": " + value + "\r\n";

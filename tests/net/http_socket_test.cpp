@@ -38,6 +38,18 @@ TEST(HttpSocketTest, GetSendsTheAgentAndHeadersAndReadsTheBody) {
             "Connection: Keep-Alive\r\nCache-Control: no-cache\r\nX-A: 1\r\nX-B: 2\r\n\r\n");
 }
 
+TEST(HttpSocketTest, AnIpv6HostKeepsItsBracketsInTheHostLine) {
+  LoopbackServer server([](const TReceived&) { return LoopbackServer::response("200 OK", "v6"); },
+                        true);
+  if (!server.listening()) GTEST_SKIP() << "no IPv6 loopback here";
+  CHttpSocket socket;
+  socket.setServer("::1", server.port(), false);
+  ASSERT_FALSE(socket.request("/", nullptr));
+  ASSERT_EQ(finishRequest(socket), CHttpSocket::Poll::Complete);
+  EXPECT_EQ(socket.body(), "v6");
+  EXPECT_NE(server.received().at(0).head.find("\r\nHost: [::1]\r\n"), std::string::npos);
+}
+
 TEST(HttpSocketTest, PostCarriesItsLengthAndBody) {
   LoopbackServer server([](const TReceived& request) {
     return LoopbackServer::response("200 OK", "got " + request.body);

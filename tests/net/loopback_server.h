@@ -36,16 +36,27 @@ class LoopbackServer final {
   // keeps the connection open until the client goes).
   using Handler = std::function<std::optional<std::string>(const TReceived& request)>;
 
-  explicit LoopbackServer(Handler handler) : handler_(std::move(handler)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(listener_, 16);
-    socklen_t length = sizeof(address);
+  // On ::1 with `ipv6`; listening() tells whether the machine has that address.
+  explicit LoopbackServer(Handler handler, bool ipv6 = false) : handler_(std::move(handler)) {
+    listener_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (ipv6) {
+      auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+      v6.sin6_family = AF_INET6;
+      v6.sin6_addr = in6addr_loopback;
+      length = sizeof(v6);
+    } else {
+      auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+      v4.sin_family = AF_INET;
+      v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      length = sizeof(v4);
+    }
+    listening_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                 ::listen(listener_, 16) == 0;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                       : reinterpret_cast<sockaddr_in&>(address).sin_port);
     thread_ = std::thread([this] { run(); });
   }
   ~LoopbackServer() {
@@ -57,6 +68,7 @@ class LoopbackServer final {
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   uint16_t port() const { return port_; }
+  bool listening() const { return listening_; }
   std::string url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
@@ -141,6 +153,7 @@ class LoopbackServer final {
   Handler handler_;
   int listener_ = -1;
   uint16_t port_ = 0;
+  bool listening_ = false;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<TReceived> received_;

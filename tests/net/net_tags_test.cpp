@@ -133,6 +133,20 @@ TEST_F(NetTagsTest, CancelLeavesTheVariablesAlone) {
   EXPECT_FALSE(hasVar("f.data"));
 }
 
+TEST_F(NetTagsTest, ARestartedGameStartsWithoutARequest) {
+  LoopbackServer silent([](const TReceived&) { return std::nullopt; });
+  LoopbackServer server([](const TReceived&) { return LoopbackServer::response("200 OK", "ok"); });
+  start({{"main.iet", "[if estimate=$g.again==0]\n[var name=g.again data=1]\n[httpget url=\"" +
+                          silent.url("/") + "\" varname_code=f.lost]\n[/if]\n[httpget url=\"" +
+                          server.url("/") + "\" varname_code=f.code]\n[stop]\n"}});
+  ASSERT_TRUE(runUntil([&] { return !silent.received().empty(); }));
+  EXPECT_EQ(engine_->state(), CVelmora::kNetwork);
+  engine_->init(true);
+  ASSERT_TRUE(runUntil([&] { return hasVar("f.code"); })) << log_;
+  EXPECT_EQ(var("f.code"), "200");
+  EXPECT_FALSE(hasVar("f.lost"));
+}
+
 class SaveSyncTest : public ::testing::Test {
  protected:
   TSaveSyncRequest request(const LoopbackServer& server) {

@@ -38,6 +38,8 @@ void registerHttpTags(CVelmora& engine, CVelmoraNet& net) {
     }
     if (net.http().poll()) engine.restoreState();
   });
+  // A restarted game has no request running.
+  engine.hooks().addResetStep([&net](bool) { net.http().cancel(); });
   // Whatever leaves the network state (a window button's handler) drops the request.
   engine.hooks().addStateHook([&net](int32_t left, int32_t entered) {
     if (left == CVelmora::kNetwork && entered != CVelmora::kNetwork) net.http().cancel();
