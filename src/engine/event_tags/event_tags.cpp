@@ -7,6 +7,7 @@
 
 #include "display/layer.h"
 #include "display/velmora_layer.h"
+#include "engine/event_tags/event_records.h"
 #include "engine/layer_tags/layer_tag_messages.h"
 #include "engine/layer_tags/layer_tag_state.h"
 #include "engine/tag_param.h"
@@ -113,6 +114,7 @@ void clearLayerHandler(CVelmora& engine, TLayerTagState& state, int kind, const 
 }  // namespace
 
 void registerEventTags(CVelmora& engine, const std::shared_ptr<TLayerTagState>& state) {
+  registerEventRecords(engine);
   TLayerTagState* s = state.get();
   for (const TModeTag& mode : kModeTags) {
     const ModeEvent event = mode.event;

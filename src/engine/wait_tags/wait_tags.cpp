@@ -9,6 +9,7 @@
 #include "engine/tag_param.h"
 #include "engine/velmora.h"
 #include "engine/wait_tags/message_control.h"
+#include "engine/wait_tags/mode_records.h"
 #include "engine/wait_tags/sound_queries.h"
 #include "file/encoding.h"
 
@@ -117,6 +118,7 @@ void automode(CVelmora& engine, const CScriptBlock& tag) {
 }  // namespace
 
 void registerWaitTags(CVelmora& engine) {
+  registerModeRecords(engine);
   engine.registerTag("@", [&engine](const CScriptBlock&, bool) {
     revealPendingText(engine);
     engine.setState(CVelmora::kClickWait);
