@@ -113,6 +113,23 @@ TEST(Lint, BootScenarioComesFromSystemIni) {
       std::vector<std::string>{"start.iet(1) unknown-tag"});
 }
 
+TEST(Lint, JsonKeepsQuotesBackslashesAndControlCharactersInStrings) {
+  const std::vector<TLintFinding> findings = {
+      {"a\\b.iet", 3, "unknown-tag", "[say \"hi\"]\tnext\nline"},
+      {"c.iet", 0, "parse", "x"},
+  };
+  const auto same = [](const std::string& text) { return text; };
+  EXPECT_EQ(formatFindings(findings, true, same),
+            "[\n"
+            "  {\"file\": \"a\\\\b.iet\", \"line\": 3, \"kind\": \"unknown-tag\", "
+            "\"message\": \"[say \\\"hi\\\"]\\u0009next\\u000aline\"},\n"
+            "  {\"file\": \"c.iet\", \"line\": 0, \"kind\": \"parse\", \"message\": \"x\"}\n"
+            "]\n");
+  EXPECT_EQ(formatFindings(findings, false, same),
+            "a\\b.iet(3): [say \"hi\"]\tnext\nline [unknown-tag]\nc.iet: x [parse]\n");
+  EXPECT_EQ(formatFindings({}, true, same), "[]\n");
+}
+
 class LintFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
