@@ -37,6 +37,7 @@ constexpr IniKey kIniKeys[] = {
     {"ini.NoSave", "NO_SAVE", Kind::Bool, 0, ""},
     {"ini.DebugMode", "DEBUG_MODE", Kind::Int, 0, ""},
     {"ini.DebugLevel", "DEBUG_LEVEL", Kind::Int, 0, ""},
+    {"ini.DebugServerAnyAddress", "DEBUG_SERVER_ANY_ADDRESS", Kind::Bool, 0, ""},
     {"ini.ScreenSaver", "SCREEN_SAVER", Kind::Bool, 0, ""},
     {"ini.ScreenSaverTitle", "SCREEN_SAVER_TITLE", Kind::String, 0, ""},
     {"ini.SavePath", "SAVEPATH", Kind::String, 0, ""},

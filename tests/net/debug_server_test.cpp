@@ -1,5 +1,6 @@
 // The debug tags and the debug server's routes with a real client; requests that try to
 // leave the server's root; the debug skip and its reload.
+#include <ifaddrs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -55,8 +56,11 @@ class DebugServerTest : public EngineTest {
   }
   // Sends `request` from another thread while frames run.
   TAnswer exchange(const std::string& request) {
-    auto answer =
-        std::async(std::launch::async, [this, request] { return rawExchange(port_, request); });
+    return whileRunning([this, request] { return rawExchange(port_, request); });
+  }
+  template <class Client>
+  TAnswer whileRunning(Client client) {
+    auto answer = std::async(std::launch::async, client);
     while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
       runFrames(1);
     }
@@ -145,6 +149,72 @@ TEST_F(DebugServerTest, LuaPostRunsTheBodyAndCallsTheFunction) {
   answer = exchange("POST /lua/f HTTP/1.1\r\nContent-Length: 9\r\n\r\nnot lua!!");
   EXPECT_EQ(answer.status, 200);
   EXPECT_NE(answer.body.find("not lua!!"), std::string::npos) << answer.body;
+}
+
+// An IPv4 address of this machine other than loopback; empty when it has none.
+std::string otherLocalAddress() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return {};
+  std::string found;
+  for (const ifaddrs* entry = list; entry != nullptr && found.empty(); entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+    if ((ntohl(v4->sin_addr.s_addr) >> 24) == 127) continue;
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof(text));
+    found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+// Sends `request` to `address` and reads until the server closes (two seconds at most).
+TAnswer sendTo(const std::string& address, uint16_t port, const std::string& request) {
+  {
+    TAnswer result;
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    inet_pton(AF_INET, address.c_str(), &target.sin_addr);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&target), sizeof(target)) != 0) {
+      ::close(socket);
+      return result;
+    }
+    ::send(socket, request.data(), request.size(), MSG_NOSIGNAL);
+    char buffer[4096];
+    pollfd entry{socket, POLLIN, 0};
+    while (::poll(&entry, 1, 2000) > 0) {
+      const ssize_t got = ::recv(socket, buffer, sizeof(buffer), 0);
+      if (got <= 0) break;
+      result.raw.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(socket);
+    result.parsed = !parseHttpResponse(result.raw, result.status, result.body);
+    return result;
+  }
+}
+
+TEST_F(DebugServerTest, OtherMachinesReachTheServerOnlyWhenTheGameSaysSoAndNeverRunLua) {
+  const std::string address = otherLocalAddress();
+  if (address.empty()) GTEST_SKIP() << "no address but loopback here";
+  const std::string lua =
+      "POST /lua/f HTTP/1.1\r\nConnection: close\r\nContent-Length: 13\r\n\r\n"
+      "x = 1 --lua!!";
+  startServer();
+  EXPECT_FALSE(
+      whileRunning([&] { return sendTo(address, port_, "GET /var/x HTTP/1.1\r\n\r\n"); }).parsed);
+
+  CDynamicVariables::instance().setBool("ini.DebugServerAnyAddress", true);
+  port_ = freeServerPort();
+  startServer();
+  const TAnswer get = whileRunning(
+      [&] { return sendTo(address, port_, "GET /var/x HTTP/1.1\r\nConnection: close\r\n\r\n"); });
+  EXPECT_TRUE(get.parsed) << get.raw;
+  EXPECT_EQ(get.body, "undefined");
+  const TAnswer post = whileRunning([&] { return sendTo(address, port_, lua); });
+  EXPECT_EQ(post.status, 403) << post.raw;
+  EXPECT_EQ(exchange(lua).status, 200);
 }
 
 TEST_F(DebugServerTest, PortsOutsideTheRangeStartNoServer) {

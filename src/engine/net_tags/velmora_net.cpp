@@ -19,7 +19,8 @@ void CVelmoraNet::openChannel() {
 }
 
 void CVelmoraNet::startServer(uint16_t port, const std::string& root) {
-  const bool anyAddress = CDynamicVariables::instance().getInt("ini.DebugServerAnyAddress") != 0;
+  // Only a game's own setting opens the server (and its file routes) to other machines.
+  const bool anyAddress = CDynamicVariables::instance().getBool("ini.DebugServerAnyAddress");
   server_.reset();
   factory_ = std::make_shared<CDebugActorFactory>(engine_, root);
   server_ = std::make_unique<CServerSocket>(factory_, port, anyAddress);
