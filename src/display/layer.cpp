@@ -51,6 +51,14 @@ void CLayer::copyLayerStateFrom(const CLayer& o) {
   handlers_ = o.handlers_;
   handlerEnabled_ = o.handlerEnabled_;
   input_ = o.input_;
+  // The pointer's state goes with the copy: a handler that edits its own layer forks the
+  // page, and the copy shown after the flip must not see the pointer arrive again or lose
+  // the drag in progress.
+  dragging_ = o.dragging_;
+  dragPointer_ = o.dragPointer_;
+  dragOriginX_ = o.dragOriginX_;
+  dragOriginY_ = o.dragOriginY_;
+  wasHit_ = o.wasHit_;
 }
 
 float CLayer::getWidth() const {

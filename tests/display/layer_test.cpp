@@ -163,6 +163,33 @@ TEST_F(LayerTest, DraggingFollowsThePointerWithinTheDragArea) {
   EXPECT_FALSE(layer.isDragging());
 }
 
+TEST_F(LayerTest, ACopyOfThePageKeepsThePointerState) {
+  // A handler that edits its own layer makes the back page a copy, which is shown after
+  // the flip: the pointer is still over it, and a drag goes on.
+  layer.setSurface(makeSurface(10, 10));
+  layer.setDraggable(true);
+  record(kEventRollover, "over");
+  record(kEventDragOut, "out");
+  step(5, 5, false);
+  step(5, 5, true);
+  ASSERT_TRUE(layer.isDragging());
+
+  auto copy = std::dynamic_pointer_cast<CLayer>(layer.clone(true));
+  ASSERT_TRUE(copy);
+  input.beginFrame();
+  input.setPointerPosition(8, 7);
+  input.setPrimaryHeld(true);
+  copy->update(CMatrix2D(), 1.0f);
+  EXPECT_TRUE(copy->isDragging());
+  EXPECT_EQ(copy->getX(), 3);
+  EXPECT_EQ(copy->getY(), 2);
+  input.beginFrame();
+  input.setPrimaryHeld(false);
+  copy->update(CMatrix2D(), 1.0f);
+  EXPECT_FALSE(copy->isDragging());
+  EXPECT_EQ(events, (std::vector<std::string>{"over", "out"}));
+}
+
 TEST_F(LayerTest, MaskMustMatchTheSurface) {
   layer.setMask(makeSurface(4, 4, 0));
   EXPECT_EQ(layer.getMask(), nullptr);  // no surface yet
