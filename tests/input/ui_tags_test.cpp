@@ -207,8 +207,15 @@ TEST_F(UiTagsTest, SliderSetsItsVariableAndUidelRemovesIt) {
   engine.input().keyEvent(1, true);
   runFrames(1);
   EXPECT_EQ(var("vol"), "100");
+  // Under power saving an unchanged screen is not drawn again, but one a slider left is.
+  CScreen& drawn = engine.screen();
+  drawn.setPowerSaving(1);
+  for (int i = 0; i < 3; ++i) drawn.drawFrame();
+  EXPECT_FALSE(drawn.lastFrameDrawn());
   engine.execute(CScriptBlock("uidel", {{"id", "s"}}, 1), false);
   EXPECT_EQ(overlays.count("s"), 0u);
+  drawn.drawFrame();
+  EXPECT_TRUE(drawn.lastFrameDrawn());
 }
 
 TEST_F(UiTagsTest, TouchHoldOnlyAtClickWaitsWithAutoModeAllowed) {

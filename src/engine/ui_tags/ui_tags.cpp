@@ -103,8 +103,8 @@ std::unique_ptr<CUserInterface> registerUiTags(CVelmora& engine) {
   engine.registerTag(
       "ime", [&engine, controls](const CScriptBlock& tag, bool) { ime(engine, *controls, tag); });
   engine.registerTag("slider", [&engine](const CScriptBlock& tag, bool) { slider(engine, tag); });
-  engine.registerTag("uidel", [&engine](const CScriptBlock& tag, bool) {
-    engine.screen().getOverlays().erase(tagParam(tag, "id"));
+  engine.registerTag("uidel", [controls](const CScriptBlock& tag, bool) {
+    controls->removeOverlay(tagParam(tag, "id"));
   });
   engine.registerTag("dialog", [&engine, controls](const CScriptBlock& tag, bool) {
     dialog(engine, *controls, tag);

@@ -199,7 +199,7 @@ void CUserInterface::beginField(int32_t left, int32_t top, int32_t width, int32_
 void CUserInterface::endInput() {
   ime_.reset();
   textField_.reset();
-  engine_.screen().getOverlays().erase(kFieldOverlay);
+  removeOverlay(kFieldOverlay);
   fieldPanel_.reset();
   if (textInputOn_ && !dialog_.isDialogOpen()) {
     textInputOn_ = false;
@@ -255,6 +255,13 @@ bool CUserInterface::openDialog(const TDialogRequest& request, const std::string
   return false;
 }
 
+void CUserInterface::removeOverlay(const std::string& name) {
+  CScreen& screen = engine_.screen();
+  if (screen.getOverlays().erase(name) != 0 && screen.getPowerSaving() != 0) {
+    screen.setPowerSaving(2);
+  }
+}
+
 void CUserInterface::cancelDialog() {
   if (!dialog_.isDialogOpen()) return;
   dialog_.closeDialog();
@@ -262,7 +269,7 @@ void CUserInterface::cancelDialog() {
 }
 
 void CUserInterface::dialogResult(bool ok, const std::string& text) {
-  engine_.screen().getOverlays().erase(kDialogOverlay);
+  removeOverlay(kDialogOverlay);
   dialogPanel_.reset();
   if (textInputOn_ && !ime_ && !textField_) {
     textInputOn_ = false;

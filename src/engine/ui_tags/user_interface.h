@@ -62,6 +62,9 @@ class CUserInterface final {
                   const std::string& messageUtf8);
   // A window button in the dialog state: the dialog closes with an empty Cancel.
   void cancelDialog();
+  // Takes an object off the screen's overlays; the next frame is drawn even under power
+  // saving, so that what it showed goes.
+  void removeOverlay(const std::string& name);
 
  private:
   void dialogResult(bool ok, const std::string& text);
