@@ -93,16 +93,27 @@ class CGameLint final {
   }
 
   std::vector<TLintFinding> run(const TLintOptions& options) {
-    std::string boot = options.boot;
-    if (load(boot) == nullptr) {
-      report(boot, 0, "missing-scenario", "the boot scenario " + options.boot + " is missing");
+    std::vector<std::string> starts;
+    if (options.fromBoot) {
+      std::string boot = options.boot;
+      if (load(boot) == nullptr) {
+        report(boot, 0, "missing-scenario", "the boot scenario " + options.boot + " is missing");
+      } else {
+        starts.push_back(boot);
+      }
     }
-    std::vector<std::string> roots = options.scenarios;
-    roots.push_back(kDefaultMacroFile);
-    for (std::string name : roots) load(name);
+    for (std::string name : options.scenarios) {
+      if (load(name) == nullptr) {
+        report(name, 0, "missing-scenario", "no such scenario file");
+      } else if (!options.fromBoot) {
+        starts.push_back(name);
+      }
+    }
+    std::string macro = kDefaultMacroFile;
+    load(macro);
     discover();
     for (const auto& [name, scenario] : scenarios_) checkScenario(name, scenario);
-    if (scenarios_.count(boot) != 0) checkMacroOrder(boot);
+    checkMacroOrder(starts);
     std::sort(findings_.begin(), findings_.end());
     findings_.erase(std::unique(findings_.begin(), findings_.end(),
                                 [](const TLintFinding& a, const TLintFinding& b) {
@@ -320,7 +331,7 @@ class CGameLint final {
   // Follows the scenario from the boot file with the set of macro files added on every
   // path so far (set intersection where paths meet). Returns go back to the tag after every
   // call and macro use, since macro files are global: what a called routine adds stays.
-  void checkMacroOrder(const std::string& boot) {
+  void checkMacroOrder(const std::vector<std::string>& starts) {
     using Node = std::pair<std::string, int32_t>;
     std::vector<Node> returnSites;
     for (const auto& [name, scenario] : scenarios_) {
@@ -341,7 +352,7 @@ class CGameLint final {
       }
       work.push_back(node);
     };
-    flow({boot, 0}, macroBit(kDefaultMacroFile));
+    for (const std::string& start : starts) flow({start, 0}, macroBit(kDefaultMacroFile));
     while (!work.empty()) {
       const Node node = work.front();
       work.pop_front();

@@ -28,7 +28,10 @@ struct TLintFinding {
 struct TLintOptions {
   // Empty: the BOOT key of system.ini, else main.iet.
   std::string boot;
-  // Scenarios checked even when no jump reaches them (the game folder's loose files).
+  // Start at the boot scenario; off, only `scenarios` and what they reach are checked.
+  bool fromBoot = true;
+  // Scenarios checked even when no jump reaches them (the game folder's loose files, or
+  // the names given on the command line, which are reported when missing).
   std::vector<std::string> scenarios;
 };
 

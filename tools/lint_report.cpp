@@ -42,7 +42,7 @@ std::string formatFindings(const std::vector<TLintFinding>& findings, bool json,
     } else {
       out += file;
       if (finding.line > 0) out += "(" + std::to_string(finding.line) + ")";
-      out += ": " + message + " [" + finding.kind + "]\n";
+      out += ": " + message + "\n";
     }
     first = false;
   }

@@ -185,10 +185,11 @@ int runLintCommand(const std::vector<std::string>& args) {
   }
   CGameScope game(gameDir);
   if (game.failed()) return 1;
+  // Named scenarios narrow the check to them and what they reach; else the whole game.
   TLintOptions options;
-  for (const std::string& name : looseScenarioFiles())
+  options.fromBoot = words.empty();
+  for (const std::string& name : words.empty() ? looseScenarioFiles() : words)
     options.scenarios.push_back(game.enginePath(name));
-  for (const std::string& word : words) options.scenarios.push_back(game.enginePath(word));
   const std::vector<TLintFinding> findings = lintGame(game.files(), builtinTagReference(), options);
   const std::string text = formatFindings(
       findings, json, [&game](const std::string& line) { return game.terminalText(line); });

@@ -60,16 +60,16 @@ TEST_F(ScenarioCommandsTest, DumpCompileAndDumpAgain) {
 
 TEST_F(ScenarioCommandsTest, LintReportsErrorsAndStatus) {
   write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
-  write("good.iet", "[a]\n");
-  write("bad.iet", "[a]\n[else]\n");
-  testing::internal::CaptureStderr();
+  write("good.iet", "[exit]\n");
+  write("bad.iet", "[exit]\n[else]\n");
+  testing::internal::CaptureStdout();
   EXPECT_EQ(tool::runLintCommand({"-g", dir_.string(), "good"}), 0);
   EXPECT_EQ(tool::runLintCommand({"-g", dir_.string(), "good", "bad"}), 1);
   EXPECT_EQ(tool::runLintCommand({"-g", dir_.string(), "missing"}), 1);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("bad.iet(2): else に対応する if が見つかりません。\n"), std::string::npos)
-      << err;
-  EXPECT_NE(err.find("missing"), std::string::npos);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("bad.iet(2): else に対応する if が見つかりません。\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("missing"), std::string::npos);
 }
 
 TEST_F(ScenarioCommandsTest, ShiftJisGame) {
@@ -80,9 +80,9 @@ TEST_F(ScenarioCommandsTest, ShiftJisGame) {
   ASSERT_EQ(tool::runDumpCommand({"-g", dir_.string(), "main"}), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "0 1 print data=\"\x95\\\\\"\n");
   testing::internal::GetCapturedStderr();
-  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   EXPECT_EQ(tool::runLintCommand({"-g", dir_.string(), "main"}), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "main.iet(2): else に対応する if が見つかりません。\n");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "engine/memory_files.h"
 #include "file/process_state.h"
@@ -126,7 +127,7 @@ TEST(Lint, JsonKeepsQuotesBackslashesAndControlCharactersInStrings) {
             "  {\"file\": \"c.iet\", \"line\": 0, \"kind\": \"parse\", \"message\": \"x\"}\n"
             "]\n");
   EXPECT_EQ(formatFindings(findings, false, same),
-            "a\\b.iet(3): [say \"hi\"]\tnext\nline [unknown-tag]\nc.iet: x [parse]\n");
+            "a\\b.iet(3): [say \"hi\"]\tnext\nline\nc.iet: x\n");
   EXPECT_EQ(formatFindings({}, true, same), "[]\n");
 }
 
@@ -176,9 +177,7 @@ TEST_F(LintFolderTest, FindsFilesLooseInAnyCaseAndInPacks) {
 
   std::string out;
   ASSERT_EQ(runTool("lint " + folder_.string(), out), 1);
-  EXPECT_EQ(out,
-            "Scenes\\next.iet(1): [lyc file=gone]: no such file loose or in a pack "
-            "[missing-image]\n");
+  EXPECT_EQ(out, "Scenes\\next.iet(1): [lyc file=gone]: no such file loose or in a pack\n");
   ASSERT_EQ(runTool("lint --json " + folder_.string(), out), 1);
   EXPECT_EQ(out,
             "[\n  {\"file\": \"Scenes\\\\next.iet\", \"line\": 1, \"kind\": \"missing-image\", "
