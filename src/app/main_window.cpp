@@ -25,6 +25,8 @@ bool waitsOnlyForReader(CVelmora& engine) {
   const int32_t state = engine.state();
   if (state == CVelmora::kDialog) return true;
   if (state != CVelmora::kClickWait && state != CVelmora::kStopped) return false;
+  // Auto mode turns the page by itself once the text is shown; skipping goes on at once.
+  if (state == CVelmora::kClickWait && (engine.autoMode() || engine.isSkipping())) return false;
   const CVelmora::CCaret& caret = engine.caret();
   return caret.waitUntil == 0 && !caret.anyWaitFlag();
 }
