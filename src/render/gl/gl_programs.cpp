@@ -48,14 +48,14 @@ constexpr const char* kVertexBody =
 // those of the layer effect: mask, alpha, negative, grayscale, colour multiply, then the
 // output of the pass family (groups 0-2 finished by fixed-function blending, groups 3-6
 // composited against a copy of the target). Each pass is compiled with its choices as
-// constants (uGroup, uMaskKind, uNegative, uGrayscale, uMultiply), so the unused branches
-// cost nothing, which matters most where a CPU runs the shader.
+// constants (uGroup, uMaskKind, uForeOpaque, uNegative, uGrayscale, uMultiply), so a pass
+// holds no branch at all unless it has a mask, which matters most where a CPU runs the
+// shader.
 constexpr const char* kCompositionBody =
     "uniform sampler2D uFore;\n"
     "uniform sampler2D uMask;\n"
     "uniform sampler2D uBack;\n"
     "uniform int uMaskChannel;\n"
-    "uniform int uForeOpaque;\n"
     "uniform vec3 uColorMultiply;\n"
     "uniform float uAlpha;\n"
     "uniform float uStep;\n"
@@ -164,10 +164,10 @@ GLuint link(bool es, const std::string& defines, const char* fragmentBody, std::
 }
 
 std::string passDefines(int pass) {
-  return "#define uGroup " + std::to_string(pass / 24) + "\n#define uMaskKind " +
-         std::to_string(pass / 8 % 3) + "\n#define uNegative " + std::to_string(pass / 4 % 2) +
-         "\n#define uGrayscale " + std::to_string(pass / 2 % 2) + "\n#define uMultiply " +
-         std::to_string(pass % 2) + "\n";
+  return "#define uGroup " + std::to_string(pass / 48) + "\n#define uMaskKind " +
+         std::to_string(pass / 16 % 3) + "\n#define uForeOpaque " + std::to_string(pass / 8 % 2) +
+         "\n#define uNegative " + std::to_string(pass / 4 % 2) + "\n#define uGrayscale " +
+         std::to_string(pass / 2 % 2) + "\n#define uMultiply " + std::to_string(pass % 2) + "\n";
 }
 
 }  // namespace
@@ -199,7 +199,6 @@ GLuint CGlPrograms::composition(int pass, std::string& why) {
   u.mask = glGetUniformLocation(p, "uMask");
   u.back = glGetUniformLocation(p, "uBack");
   u.maskChannel = glGetUniformLocation(p, "uMaskChannel");
-  u.foreOpaque = glGetUniformLocation(p, "uForeOpaque");
   u.colorMultiply = glGetUniformLocation(p, "uColorMultiply");
   u.alpha = glGetUniformLocation(p, "uAlpha");
   u.step = glGetUniformLocation(p, "uStep");

@@ -1,8 +1,7 @@
 #pragma once
 // The shader programs of the GPU renderer: one composition program per pass of the layer
-// effect (group x 24 + mask kind x 8 + negative x 4 + grayscale x 2 + multiply), each
-// compiled the first time a draw needs it, and the present program, which shows the back
-// buffer in the window.
+// effect and kind of fore surface (see passIndex), each compiled the first time a draw needs
+// it, and the present program, which shows the back buffer in the window.
 
 #include <array>
 #include <string>
@@ -16,7 +15,6 @@ struct CompositionUniforms {
   GLint mask = -1;
   GLint back = -1;
   GLint maskChannel = -1;
-  GLint foreOpaque = -1;
   GLint colorMultiply = -1;
   GLint alpha = -1;
   GLint step = -1;
@@ -30,7 +28,15 @@ class CGlPrograms final {
   CGlPrograms(const CGlPrograms&) = delete;
   CGlPrograms& operator=(const CGlPrograms&) = delete;
 
-  static constexpr int kPasses = 168;
+  static constexpr int kPasses = 7 * 48;
+  // group x 48 + mask kind x 16 + opaque fore x 8 + negative x 4 + grayscale x 2 + multiply:
+  // the effect's pass with one more choice, whether the fore surface's alpha slot is to be
+  // ignored, made a constant too, so the plainest passes are branch-free.
+  static int passIndex(int group, int maskKind, bool foreOpaque, bool negative, bool grayscale,
+                       bool multiply) {
+    return group * 48 + maskKind * 16 + (foreOpaque ? 8 : 0) + (negative ? 4 : 0) +
+           (grayscale ? 2 : 0) + (multiply ? 1 : 0);
+  }
 
   // Compiles and links the present program and the first pass in the current context, in
   // the GLSL dialect of OpenGL 3.3 core or of OpenGL ES 2.0; true on failure with the

@@ -1,6 +1,7 @@
 #include "render/gl/gpu_layer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "render/gl/gpu_renderer.h"
@@ -94,6 +95,8 @@ void CGpuLayer::onDraw(const CMatrix2D& world, float alpha, uint32_t flags) {
   draw.effect.alpha = alpha;
   draw.effect.targetHasAlpha = target.getFormat() == kSurfaceArgb32;
 
+  draw.wholePixels = world.a == 1.0f && world.b == 0.0f && world.c == 0.0f && world.d == 1.0f &&
+                     world.tx == std::floor(world.tx) && world.ty == std::floor(world.ty);
   // OpenGL samples at pixel centres, which is where the software renderer samples too, so
   // the corners go exactly where the world matrix puts them.
   const float tw = static_cast<float>(target.getAllocatedWidth());

@@ -104,6 +104,7 @@ void CGpuRenderer::endFrame() {
   glUseProgram(device_->programs().present());
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture);
+  backBuffer_->setFilter(size.width == width_ && size.height == height_ ? GL_NEAREST : GL_LINEAR);
   // Row 0 of the back buffer is the top of the window.
   const GlVertex corners[4] = {
       {-1.0f, 1.0f, 0.0f, 0.0f},
@@ -185,8 +186,8 @@ void CGpuRenderer::draw(const GpuDraw& d) {
   option_ = 0;
   const int32_t group = copyFirst ? 0 : CComposition::group(in.layerMode, in.targetHasAlpha);
   const int32_t maskKind = d.mask ? CComposition::maskKind(in) : 0;
-  const int32_t pass = group * 24 + maskKind * 8 + (in.negative ? 4 : 0) + (in.grayscale ? 2 : 0) +
-                       (in.colorMultiply != 0 ? 1 : 0);
+  const int pass = CGlPrograms::passIndex(group, maskKind, d.foreOpaque, in.negative, in.grayscale,
+                                          in.colorMultiply != 0);
   std::string why;
   const GLuint program = device_->programs().composition(pass, why);
   if (program == 0) return;
@@ -221,6 +222,10 @@ void CGpuRenderer::draw(const GpuDraw& d) {
                                            backScaleX, backScaleY));
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x0, y0, x1 - x0, y1 - y0);
     glDisable(GL_BLEND);
+  } else if (group == 0 && in.layerMode != 1 && d.foreOpaque && !d.mask && in.alpha >= 1.0f) {
+    // An opaque layer at full opacity replaces what is under it: blending would give the
+    // same bytes at the cost of reading the target.
+    glDisable(GL_BLEND);
   } else {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -239,7 +244,6 @@ void CGpuRenderer::draw(const GpuDraw& d) {
   if (d.mask && d.mask->getFormat() == kSurfaceGray8) channel = 0;
   if (d.mask && d.mask->getFormat() == kSurfaceRgb32) channel = 1;
   glUniform1i(u.maskChannel, channel);
-  glUniform1i(u.foreOpaque, d.foreOpaque ? 1 : 0);
   glUniform3f(u.colorMultiply, static_cast<float>((in.colorMultiply >> 16) & 0xFF) / 255.0f,
               static_cast<float>((in.colorMultiply >> 8) & 0xFF) / 255.0f,
               static_cast<float>(in.colorMultiply & 0xFF) / 255.0f);
@@ -247,10 +251,20 @@ void CGpuRenderer::draw(const GpuDraw& d) {
   glUniform1f(u.step, static_cast<float>(in.maskStep) / 255.0f);
   glUniform1f(u.vague, static_cast<float>(in.maskVague) / 255.0f);
   glUniform2f(u.backScale, backScaleX, backScaleY);
+  // Texels that fall one to one on pixel centres are read as they are: the same bytes as
+  // bilinear filtering there, for a fraction of the work where a CPU rasterises.
+  const GLint filter = d.wholePixels ? GL_NEAREST : GL_LINEAR;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, mask);
+  if (d.mask) {
+    // The mask is sampled at the fore's coordinates: one to one only at the same size.
+    const bool sameSize = d.mask->getAllocatedWidth() == d.fore->getAllocatedWidth() &&
+                          d.mask->getAllocatedHeight() == d.fore->getAllocatedHeight();
+    d.mask->setFilter(sameSize ? filter : GL_LINEAR);
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, fore);
+  d.fore->setFilter(filter);
   device_->drawQuad(d.corners);
   target.markDrawn();
 }

@@ -22,6 +22,7 @@ struct GpuDraw {
   CGpuSurface* fore = nullptr;
   CGpuSurface* mask = nullptr;  // null without a mask
   bool foreOpaque = false;      // the texture's alpha slot holds no alpha
+  bool wholePixels = false;     // a move by whole pixels: texel centres land on pixel centres
   CompositionInput effect;
 };
 

@@ -34,6 +34,9 @@ class CGpuSurface final : public CSurface {
   // The texture holding the memory pixels (memory byte order in the r, g, b, a slots);
   // 0 when none can be made. Only on the thread of the context.
   GLuint texture();
+  // Sets the texture's filter (GL_LINEAR or GL_NEAREST) when it changes; the texture must be
+  // bound to the active unit.
+  void setFilter(GLint filter);
   // The framebuffer drawing into the texture (render targets only); 0 when none can be made.
   GLuint framebuffer();
   // The GPU drew into the texture: the memory copy is stale until read back.
@@ -52,6 +55,7 @@ class CGpuSurface final : public CSurface {
   GLuint texture_ = 0;
   GLuint framebuffer_ = 0;
   uint32_t generation_ = 0;
+  GLint filter_ = GL_LINEAR;
   bool cpuNewer_ = true;
   mutable bool gpuNewer_ = false;
 };
