@@ -31,16 +31,24 @@ void SdlGlContext::prepareWindow() {
 std::unique_ptr<SdlGlContext> SdlGlContext::create(SDL_Window* window) {
   if (window == nullptr) return nullptr;
   for (const ContextKind& kind : kKinds) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind.profile);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kind.major);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind.minor);
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (context == nullptr) continue;
-    auto made = std::make_unique<SdlGlContext>(window, context);
-    if (!made->makeCurrent()) continue;
-    // Vertical sync, one interval; drivers that cannot sync simply present at once.
-    SDL_GL_SetSwapInterval(1);
-    return made;
+    // A context that reports a reset (GPU hang, driver update, suspend) lets the renderer
+    // notice the loss and make a new one; drivers without robustness get a plain context.
+    for (const bool robust : {true, false}) {
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind.profile);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kind.major);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind.minor);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, robust ? SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG : 0);
+      SDL_GL_SetAttribute(
+          SDL_GL_CONTEXT_RESET_NOTIFICATION,
+          robust ? SDL_GL_CONTEXT_RESET_LOSE_CONTEXT : SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+      SDL_GLContext context = SDL_GL_CreateContext(window);
+      if (context == nullptr) continue;
+      auto made = std::make_unique<SdlGlContext>(window, context);
+      if (!made->makeCurrent()) continue;
+      // Vertical sync, one interval; drivers that cannot sync simply present at once.
+      SDL_GL_SetSwapInterval(1);
+      return made;
+    }
   }
   return nullptr;
 }

@@ -47,8 +47,10 @@ bool CGpuRenderer::initialize(IWindow* window) {
     failure_ = "no framebuffer object for the back buffer";
     return true;
   }
-  hasResetStatus_ =
-      !device_->isEs() && (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness"));
+  // The reset status is asked after every swap, where the context was made robust.
+  hasResetStatus_ = !device_->isEs() &&
+                    (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness") ||
+                     epoxy_has_gl_extension("GL_ARB_robustness"));
   ready_ = true;
   return false;
 }
