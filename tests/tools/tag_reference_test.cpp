@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,7 +64,9 @@ TEST(TagReference, ListsEveryTagTheEngineRegistersAndNoOther) {
 }
 
 TEST(TagReference, BuiltInCopyIsThePage) {
-  EXPECT_EQ(builtinTagReferenceText(), readSourceFile("docs/tags.md"));
+  // Compared as a flag: a difference would print the whole page.
+  EXPECT_TRUE(builtinTagReferenceText() == readSourceFile("docs/tags.md"))
+      << "velmora-tool's copy of docs/tags.md is out of date";
 }
 
 TEST(TagReference, ReadsHeadingsTablesAndKinds) {
@@ -114,6 +117,22 @@ TEST(TagReference, ReportsTagsListedTwiceAndHeadingsWithoutNames) {
   EXPECT_EQ(reference.errors()[0], "line 2: jump is already listed at line 1");
   EXPECT_EQ(reference.errors()[1], "line 3: a tag heading without a `name`");
   EXPECT_NE(reference.find("call"), nullptr);
+}
+
+// The system.ini page lists every key of the start-up table, read from its source.
+TEST(SystemIniPage, ListsEveryKeyTheEngineReads) {
+  const std::string source = readSourceFile("src/app/system_ini.cpp");
+  const std::string page = readSourceFile("docs/system_ini.md");
+  ASSERT_FALSE(page.empty()) << "docs/system_ini.md is missing";
+  const std::regex entry(R"re(\{"ini\.\w+", "([A-Z_]+)")re");
+  int keys = 0;
+  for (std::sregex_iterator it(source.begin(), source.end(), entry), end; it != end; ++it) {
+    ++keys;
+    const std::string key = (*it)[1];
+    EXPECT_NE(page.find("| `" + key + "` |"), std::string::npos)
+        << "docs/system_ini.md does not list " << key;
+  }
+  EXPECT_GT(keys, 0) << "no keys found in src/app/system_ini.cpp";
 }
 
 }  // namespace
