@@ -8,6 +8,7 @@
 #include "engine/backlog_tags/backlog_tags.h"
 #include "engine/backlog_tags/engine_backlog.h"
 #include "engine/backlog_tags/icon_info.h"
+#include "engine/save_tags/read_present.h"
 #include "engine/save_tags/save_data.h"
 #include "engine/velmora.h"
 #include "save/state_records.h"
@@ -15,16 +16,6 @@
 #include "text/message_layers.h"
 
 namespace velmora {
-
-namespace {
-
-template <typename T>
-void readPresent(CSerializer& serializer, std::optional<T>& out, int32_t key) {
-  T value{};
-  if (!serializer.read(value, key)) out = std::move(value);
-}
-
-}  // namespace
 
 void registerBacklogRecords(CVelmora& engine, CEngineBacklog& backlog) {
   CStateRecords& records = engine.saveData().stateRecords();

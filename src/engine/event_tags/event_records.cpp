@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/event_tags/event_handlers.h"
+#include "engine/save_tags/read_present.h"
 #include "engine/save_tags/save_data.h"
 #include "engine/velmora.h"
 #include "save/state_records.h"
@@ -19,12 +20,6 @@ namespace {
 constexpr int32_t kFirstModeKey = 40;
 constexpr int kKeyedModes = 10;
 constexpr int32_t kDirectionKey = 33;
-
-template <typename T>
-void readPresent(CSerializer& serializer, std::optional<T>& out, int32_t key) {
-  T value{};
-  if (!serializer.read(value, key)) out = std::move(value);
-}
 
 }  // namespace
 

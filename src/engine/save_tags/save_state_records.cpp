@@ -9,6 +9,7 @@
 #include "display/velmora_layer.h"
 #include "engine/layer_tags/layer_tag_state.h"
 #include "engine/layer_tags/layer_tree_edit.h"
+#include "engine/save_tags/read_present.h"
 #include "engine/save_tags/save_data.h"
 #include "engine/save_tags/skipped_object.h"
 #include "engine/sound_tags/engine_sound.h"
@@ -21,13 +22,6 @@
 namespace velmora {
 
 namespace {
-
-// Reads key into out only when the file has it.
-template <typename T>
-void readPresent(CSerializer& serializer, std::optional<T>& out, int32_t key) {
-  T value{};
-  if (!serializer.read(value, key)) out = std::move(value);
-}
 
 template <typename T>
 void putPresent(const std::optional<T>& value, T& target) {

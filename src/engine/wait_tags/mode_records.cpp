@@ -5,22 +5,13 @@
 #include <vector>
 
 #include "engine/mode_state.h"
+#include "engine/save_tags/read_present.h"
 #include "engine/save_tags/save_data.h"
 #include "engine/velmora.h"
 #include "save/state_records.h"
 #include "stream/serializer.h"
 
 namespace velmora {
-
-namespace {
-
-template <typename T>
-void readPresent(CSerializer& serializer, std::optional<T>& out, int32_t key) {
-  T value{};
-  if (!serializer.read(value, key)) out = std::move(value);
-}
-
-}  // namespace
 
 void registerModeRecords(CVelmora& engine) {
   CStateRecords& records = engine.saveData().stateRecords();
