@@ -13,6 +13,7 @@
 #include "engine/velmora.h"
 #include "file/encoding.h"
 #include "file/file.h"
+#include "file/file_bytes.h"
 #include "lua/lua_call.h"
 #include "lua/lua_host.h"
 #include "pack/pack_registry.h"
@@ -27,18 +28,6 @@ constexpr const char* kBlockNotFound =
     "getScriptBlockの引数が不正です。指定されたブロックは見つかりません";
 
 CVelmora& engineOf(const CLuaCall& call) { return call.context<CVelmora>(); }
-
-// The whole file from its current position; files of more than 2 GiB are not read.
-std::string readAll(CFile& file) {
-  std::string data;
-  const int32_t size = file.getSize();
-  if (size > 0) {
-    data.resize(static_cast<std::size_t>(size));
-    const int32_t got = file.read(data.data(), size);
-    data.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  }
-  return data;
-}
 
 void logLuaError(CLua& host, const std::string& error) {
   if (!error.empty()) host.log(1, error);
@@ -79,12 +68,12 @@ int include(CLuaCall& call) {
   // A loose file runs as a Lua file under its own name, so log lines point into it.
   CFile loose;
   if (!loose.open(*path)) {
-    logLuaError(host, host.runBuffer(readAll(loose), "@" + *path, call.state()));
+    logLuaError(host, host.runBuffer(readWholeFile(loose), "@" + *path, call.state()));
     return call.none();
   }
   std::shared_ptr<CFile> packed = engineOf(call).files().create();
   if (packed->open(*path)) return call.bad(kIncludeNotFound);
-  logLuaError(host, host.runBuffer(readAll(*packed), *path, call.state()));
+  logLuaError(host, host.runBuffer(readWholeFile(*packed), *path, call.state()));
   return call.none();
 }
 
@@ -148,7 +137,7 @@ int file(CLuaCall& call) {
   if (!path) return call.bad();
   std::shared_ptr<CFile> file = engineOf(call).files().create();
   if (file->open(*path)) return call.bad(kFileNotFound);
-  return call.push(readAll(*file));
+  return call.push(readWholeFile(*file));
 }
 
 int isFileExists(CLuaCall& call) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/surface.h"
-#include "engine/net_tags/file_bytes.h"
+#include "file/file_bytes.h"
 #include "engine/velmora.h"
 #include "file/host_path.h"
 #include "lua/lua_host.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "engine/net_tags/file_bytes.h"
+#include "file/file_bytes.h"
 #include "engine/tag_param.h"
 #include "engine/velmora.h"
 #include "file/file.h"
