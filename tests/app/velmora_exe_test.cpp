@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "support/file_text.h"
 #include "support/temp_folder.h"
 
 namespace velmora {
@@ -23,12 +24,7 @@ struct Outcome {
   std::string err;
 };
 
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::slurp;
 
 class VelmoraExeTest : public ::testing::Test {
  protected:

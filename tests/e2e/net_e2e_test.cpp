@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "net/loopback_server.h"
+#include "support/file_text.h"
 #include "support/temp_folder.h"
 
 namespace velmora {
@@ -21,12 +22,7 @@ using test::LoopbackServer;
 using test::TempFolder;
 using test::TReceived;
 
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::slurp;
 
 std::string gameLines(const std::string& dump) {
   std::istringstream in(dump);

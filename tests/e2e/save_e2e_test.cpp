@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_text.h"
 #include "support/temp_folder.h"
 
 namespace velmora {
@@ -18,12 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempFolder;
 
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::slurp;
 
 // The dump's lines for game and global variables.
 std::string gameLines(const std::string& dump) {

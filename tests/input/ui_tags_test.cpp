@@ -16,17 +16,11 @@
 #include "platform/platform.h"
 #include "render/memory_surface.h"
 #include "stage/screen.h"
+#include "support/file_text.h"
 #include "support/temp_folder.h"
 
 namespace velmora::test {
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 platform::Event keyDown(int key) {
   platform::Event e;

@@ -9,17 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "support/file_size_limit.h"
+#include "support/file_text.h"
 #include "support/temp_folder.h"
 
 namespace velmora::test {
 namespace {
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::size_t entries(const std::filesystem::path& folder) {
   std::size_t n = 0;
