@@ -19,13 +19,20 @@ trap 'rm -rf "$scratch"' EXIT
   --benchmark_out_format=json >/dev/null
 python3 - "$scratch/frames.json" <<'PY'
 import json, sys
-runs = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if "error_message" not in b}
-soft, gpu = runs.get("BM_SoftwareFrame"), runs.get("BM_GpuFrame")
-if soft:
-    print("software renderer: %.2f ms per frame of 8 full-screen layers" % soft["real_time"])
-if gpu:
-    print("GPU renderer:      %.2f ms per frame (%s)" % (gpu["real_time"], gpu.get("label", "")))
-if soft and gpu:
-    print("GPU / software: %.2f (target <= 1.00 on llvmpipe): %s"
-          % (gpu["real_time"] / soft["real_time"], "met" if gpu["real_time"] <= soft["real_time"] else "missed"))
+runs = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    parts = b["name"].split("/")
+    if "error_message" not in b and len(parts) > 1:
+        runs[(parts[0], parts[1])] = b
+for kind, arg in (("with alpha", "0"), ("opaque", "1")):
+    soft = runs.get(("BM_SoftwareFrame", "opaque:" + arg))
+    gpu = runs.get(("BM_GpuFrame", "opaque:" + arg))
+    print("8 full-screen layers %s:" % kind)
+    if soft:
+        print("  software renderer: %7.2f ms per frame" % soft["real_time"])
+    if gpu:
+        print("  GPU renderer:      %7.2f ms per frame (%s)" % (gpu["real_time"], gpu.get("label", "")))
+    if soft and gpu:
+        print("  GPU / software: %.2f (target <= 1.00 on llvmpipe): %s"
+              % (gpu["real_time"] / soft["real_time"], "met" if gpu["real_time"] <= soft["real_time"] else "missed"))
 PY

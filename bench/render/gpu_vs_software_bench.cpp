@@ -46,11 +46,13 @@ Windows& windows() {
   return w;
 }
 
-std::vector<std::shared_ptr<ILayer>> fullScreenLayers(IGraphicsRenderer& renderer) {
+// Layers with alpha (state.range(0) == 0) blend over one another; opaque ones (1) each
+// replace what is under them.
+std::vector<std::shared_ptr<ILayer>> fullScreenLayers(IGraphicsRenderer& renderer, bool opaque) {
   std::vector<std::shared_ptr<ILayer>> layers;
   for (int i = 0; i < kLayers; ++i) {
     std::shared_ptr<ISurface> surface = renderer.createSurface();
-    surface->create(kWidth, kHeight, kSurfaceArgb32, false);
+    surface->create(kWidth, kHeight, opaque ? kSurfaceRgb32 : kSurfaceArgb32, false);
     for (int y = 0; y < kHeight; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(surface->getRow(y));
       for (int x = 0; x < kWidth; ++x) {
@@ -66,7 +68,8 @@ std::vector<std::shared_ptr<ILayer>> fullScreenLayers(IGraphicsRenderer& rendere
 }
 
 void drawFrames(benchmark::State& state, IGraphicsRenderer& renderer, CGpuRenderer* gpu) {
-  const std::vector<std::shared_ptr<ILayer>> layers = fullScreenLayers(renderer);
+  const std::vector<std::shared_ptr<ILayer>> layers =
+      fullScreenLayers(renderer, state.range(0) != 0);
   for (auto _ : state) {
     renderer.beginFrame();
     renderer.setRenderTarget(nullptr);
@@ -86,7 +89,13 @@ void BM_SoftwareFrame(benchmark::State& state) {
   }
   drawFrames(state, *renderer, nullptr);
 }
-BENCHMARK(BM_SoftwareFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SoftwareFrame)
+    ->ArgName("opaque")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 void BM_GpuFrame(benchmark::State& state) {
   auto renderer = std::make_shared<CGpuRenderer>();
@@ -97,7 +106,13 @@ void BM_GpuFrame(benchmark::State& state) {
   state.SetLabel(renderer->rendererName());
   drawFrames(state, *renderer, renderer.get());
 }
-BENCHMARK(BM_GpuFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_GpuFrame)
+    ->ArgName("opaque")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 }  // namespace
 }  // namespace velmora
