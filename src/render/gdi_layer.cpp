@@ -119,6 +119,7 @@ bool CGdiLayer::needsRebuild(const CMatrix2D& world, uint32_t flags) const {
 void CGdiLayer::rebuild(const CMatrix2D& world) {
   rebuild_ = false;
   transformedImage_.reset();
+  sourceX_ = sourceY_ = 0;
   spans_.clear();
   const std::shared_ptr<ISurface> surface = getSurface();
   const std::shared_ptr<ISurface> mask = getMask();
@@ -139,15 +140,19 @@ void CGdiLayer::rebuild(const CMatrix2D& world) {
   int cx = 0, cy = 0, cw = surface->getWidth(), ch = surface->getHeight();
   if (clipSourceRect(clip, cx, cy, cw, ch)) return;
   const bool adjusted = getNegative() || getGrayscale() || getColorMultiply() != 0;
-  if (world.a == 1.0f && world.b == 0.0f && world.c == 0.0f && world.d == 1.0f && !clipped &&
-      !mask && !adjusted) {
-    // A pure translation draws the surface itself.
+  if (world.a == 1.0f && world.b == 0.0f && world.c == 0.0f && world.d == 1.0f && !mask &&
+      !adjusted) {
+    // A pure translation draws the surface itself (its clipped part: text characters are
+    // clips of a shared glyph sheet).
     transformedImage_ = surface;
     transformedHasAlpha_ = surface->getFormat() == kSurfaceArgb32;
+    sourceX_ = cx;
+    sourceY_ = cy;
     drawRect_ = TRect<int>(static_cast<int>(std::ceil(world.tx - 0.5f)),
                            static_cast<int>(std::ceil(world.ty - 0.5f)), cw, ch);
     return;
   }
+  sourceX_ = sourceY_ = 0;
 
   // Bounding box of the transformed corners, as pixel centres, clipped to the target.
   float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
@@ -309,8 +314,8 @@ void CGdiLayer::onDraw(const CMatrix2D& world, float alpha, uint32_t flags) {
       if (x1 < x0) continue;
     }
     auto* dst = reinterpret_cast<uint32_t*>(target->getRow(y)) + x0;
-    const auto* src =
-        reinterpret_cast<const uint32_t*>(image.getRow(iy)) + (x0 - drawRect_.getLeft());
+    const auto* src = reinterpret_cast<const uint32_t*>(image.getRow(iy + sourceY_)) +
+                      (x0 - drawRect_.getLeft() + sourceX_);
     const int32_t n = x1 - x0 + 1;
     if (copyFirst) {
       std::memcpy(dst, src, static_cast<size_t>(n) * 4);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/layer.h"
+#include "display/point.h"
 #include "display/rect.h"
 #include "render/memory_surface.h"
 
@@ -24,9 +25,11 @@ class CGdiLayer final : public CLayer {
   // Bilinear instead of nearest sampling when the image is transformed.
   void setSmooth(bool smooth);
   bool getSmooth() const { return smooth_; }
-  // The cached image and where it goes in target coordinates (after the last draw).
+  // The cached image and where it goes in target coordinates (after the last draw); a
+  // clipped surface drawn as it is starts at getSourceOrigin() inside the image.
   const std::shared_ptr<ISurface>& getTransformedImage() const { return transformedImage_; }
   const TRect<int>& getDrawRect() const { return drawRect_; }
+  TPoint<int> getSourceOrigin() const { return TPoint<int>(sourceX_, sourceY_); }
   const CSurface& getEffectiveMask() const { return effectiveMask_; }
 
   // Computes the mask-transition mask of an 8-bit rule value: 255 up to step - vague,
@@ -43,6 +46,10 @@ class CGdiLayer final : public CLayer {
   std::weak_ptr<CGdiRenderer> renderer_;
   std::shared_ptr<ISurface> transformedImage_;
   TRect<int> drawRect_;
+  // Where drawRect_'s first pixel is in the cached image (non-zero for a clipped surface
+  // drawn as it is).
+  int32_t sourceX_ = 0;
+  int32_t sourceY_ = 0;
   CSurface effectiveMask_;
   // Covered span [first, last] per row of an opaque transformed image; empty means every
   // pixel of every row is covered.

@@ -114,6 +114,23 @@ TEST_F(SoftwareRendererTest, ClipRectangleDrawsOnlyThatPart) {
   EXPECT_EQ(at(0, 1), 0u);
 }
 
+TEST_F(SoftwareRendererTest, ClippedTranslationDrawsFromTheSurfaceItself) {
+  // A 4 x 3 sheet; the clip (1, 1, 3, 2) moved to (-1, 5): the part left of the target
+  // is cut and the rest starts at the clip's origin, not the sheet's.
+  auto l = layer(image(4, 3, kSurfaceRgb32, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  l->setClipRect(TRect<float>(1, 1, 3, 2));
+  l->setX(-1);
+  l->setY(5);
+  l->draw(CMatrix2D(), 1.0f);
+  EXPECT_EQ(l->getTransformedImage(), l->getSurface());
+  EXPECT_EQ(at(0, 5), 7u);
+  EXPECT_EQ(at(1, 5), 8u);
+  EXPECT_EQ(at(2, 5), 0u);
+  EXPECT_EQ(at(0, 6), 11u);
+  EXPECT_EQ(at(1, 6), 12u);
+  EXPECT_EQ(at(0, 7), 0u);
+}
+
 TEST_F(SoftwareRendererTest, EffectiveMaskOfMaskTransitions) {
   EXPECT_EQ(CGdiLayer::effectiveMaskValue(80, 20, 100), 255);
   EXPECT_EQ(CGdiLayer::effectiveMaskValue(100, 20, 100), 128);
