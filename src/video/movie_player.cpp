@@ -7,21 +7,20 @@
 #include <vector>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include "display/surface.h"
 #include "file/file.h"
+#include "video/ffmpeg_api.h"
 #include "video/video_volume.h"
 
 namespace velmora {
 
 namespace {
+
+// Valid once open() has loaded the libraries: nothing calls FFmpeg before that.
+const TFfmpegApi& ff() { return *loadFfmpeg(); }
 
 constexpr int kIoBufferSize = 64 * 1024;
 // Larger pictures are refused before the scaler allocates for them.
@@ -53,13 +52,13 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 }
 
 AVCodecContext* openDecoder(AVStream* stream) {
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  const AVCodec* codec = ff().avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) return nullptr;
-  AVCodecContext* context = avcodec_alloc_context3(codec);
+  AVCodecContext* context = ff().avcodec_alloc_context3(codec);
   if (!context) return nullptr;
-  if (avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
-      avcodec_open2(context, codec, nullptr) < 0) {
-    avcodec_free_context(&context);
+  if (ff().avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+      ff().avcodec_open2(context, codec, nullptr) < 0) {
+    ff().avcodec_free_context(&context);
     return nullptr;
   }
   return context;
@@ -94,20 +93,20 @@ struct CMoviePlayer::TState {
   bool decodeEnded = false;
 
   ~TState() {
-    for (AVPacket* queued : pictures) av_packet_free(&queued);
-    sws_freeContext(scaler);
-    swr_free(&resampler);
-    av_frame_free(&decoded);
-    av_frame_free(&pending);
-    av_frame_free(&due);
-    av_frame_free(&sound);
-    av_packet_free(&packet);
-    avcodec_free_context(&video);
-    avcodec_free_context(&audio);
-    avformat_close_input(&format);
+    for (AVPacket* queued : pictures) ff().av_packet_free(&queued);
+    ff().sws_freeContext(scaler);
+    ff().swr_free(&resampler);
+    ff().av_frame_free(&decoded);
+    ff().av_frame_free(&pending);
+    ff().av_frame_free(&due);
+    ff().av_frame_free(&sound);
+    ff().av_packet_free(&packet);
+    ff().avcodec_free_context(&video);
+    ff().avcodec_free_context(&audio);
+    ff().avformat_close_input(&format);
     if (io) {
-      av_freep(&io->buffer);
-      avio_context_free(&io);
+      ff().av_freep(&io->buffer);
+      ff().avio_context_free(&io);
     }
   }
 };
@@ -120,31 +119,38 @@ int32_t CMoviePlayer::height() const { return state_ && state_->video ? state_->
 
 void CMoviePlayer::setVolume(int32_t hundredthsDb) { gain_ = videoVolumeGain(hundredthsDb); }
 
+std::string CMoviePlayer::unavailableReason() {
+  std::string why;
+  loadFfmpeg(&why);
+  return why;
+}
+
 bool CMoviePlayer::open(std::shared_ptr<CFile> file) {
   state_.reset();
   finished_ = false;
   pendingValid_ = false;
   startTime_ = 0;
   framesShown_ = 0;
-  if (!file) return true;
+  if (!file || !loadFfmpeg()) return true;
   auto state = std::make_unique<TState>();
   state->file = std::move(file);
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+  auto* buffer = static_cast<uint8_t*>(ff().av_malloc(kIoBufferSize));
   if (!buffer) return true;
-  state->io = avio_alloc_context(buffer, kIoBufferSize, 0, state->file.get(), readFromFile, nullptr,
-                                 seekFile);
+  state->io = ff().avio_alloc_context(buffer, kIoBufferSize, 0, state->file.get(), readFromFile,
+                                      nullptr, seekFile);
   if (!state->io) {
-    av_free(buffer);
+    ff().av_free(buffer);
     return true;
   }
-  state->format = avformat_alloc_context();
+  state->format = ff().avformat_alloc_context();
   if (!state->format) return true;
   state->format->pb = state->io;
   state->format->flags |= AVFMT_FLAG_CUSTOM_IO;
   state->format->io_open = refuseNestedOpen;
-  if (avformat_open_input(&state->format, nullptr, nullptr, nullptr) < 0) return true;
-  if (avformat_find_stream_info(state->format, nullptr) < 0) return true;
-  state->videoStream = av_find_best_stream(state->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (ff().avformat_open_input(&state->format, nullptr, nullptr, nullptr) < 0) return true;
+  if (ff().avformat_find_stream_info(state->format, nullptr) < 0) return true;
+  state->videoStream =
+      ff().av_find_best_stream(state->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (state->videoStream < 0) return true;
   AVStream* stream = state->format->streams[state->videoStream];
   state->video = openDecoder(stream);
@@ -155,29 +161,29 @@ bool CMoviePlayer::open(std::shared_ptr<CFile> file) {
   state->timeBase = av_q2d(stream->time_base);
   state->startOffset =
       stream->start_time != AV_NOPTS_VALUE ? double(stream->start_time) * state->timeBase : 0.0;
-  const AVRational rate = av_guess_frame_rate(state->format, stream, nullptr);
+  const AVRational rate = ff().av_guess_frame_rate(state->format, stream, nullptr);
   state->frameDuration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30.0;
-  state->audioStream =
-      av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, -1, state->videoStream, nullptr, 0);
+  state->audioStream = ff().av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, -1,
+                                                state->videoStream, nullptr, 0);
   if (state->audioStream >= 0) {
     // A movie whose sound does not decode still plays its pictures.
     state->audio = openDecoder(state->format->streams[state->audioStream]);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     if (state->audio &&
-        (swr_alloc_set_opts2(&state->resampler, &stereo, AV_SAMPLE_FMT_S16, kSampleRate,
-                             &state->audio->ch_layout, state->audio->sample_fmt,
-                             state->audio->sample_rate, 0, nullptr) < 0 ||
-         swr_init(state->resampler) < 0)) {
-      swr_free(&state->resampler);
-      avcodec_free_context(&state->audio);
+        (ff().swr_alloc_set_opts2(&state->resampler, &stereo, AV_SAMPLE_FMT_S16, kSampleRate,
+                                  &state->audio->ch_layout, state->audio->sample_fmt,
+                                  state->audio->sample_rate, 0, nullptr) < 0 ||
+         ff().swr_init(state->resampler) < 0)) {
+      ff().swr_free(&state->resampler);
+      ff().avcodec_free_context(&state->audio);
     }
     if (!state->audio) state->audioStream = -1;
   }
-  state->packet = av_packet_alloc();
-  state->decoded = av_frame_alloc();
-  state->pending = av_frame_alloc();
-  state->due = av_frame_alloc();
-  state->sound = av_frame_alloc();
+  state->packet = ff().av_packet_alloc();
+  state->decoded = ff().av_frame_alloc();
+  state->pending = ff().av_frame_alloc();
+  state->due = ff().av_frame_alloc();
+  state->sound = ff().av_frame_alloc();
   if (!state->packet || !state->decoded || !state->pending || !state->due || !state->sound) {
     return true;
   }
@@ -187,14 +193,14 @@ bool CMoviePlayer::open(std::shared_ptr<CFile> file) {
 
 void CMoviePlayer::decodeAudio() {
   TState& s = *state_;
-  while (avcodec_receive_frame(s.audio, s.sound) == 0) {
-    const int out = swr_get_out_samples(s.resampler, s.sound->nb_samples);
+  while (ff().avcodec_receive_frame(s.audio, s.sound) == 0) {
+    const int out = ff().swr_get_out_samples(s.resampler, s.sound->nb_samples);
     if (out > 0) {
       s.samples.resize(size_t(out) * 2);
       auto* target = reinterpret_cast<uint8_t*>(s.samples.data());
-      const int got =
-          swr_convert(s.resampler, &target, out,
-                      const_cast<const uint8_t**>(s.sound->extended_data), s.sound->nb_samples);
+      const int got = ff().swr_convert(s.resampler, &target, out,
+                                       const_cast<const uint8_t**>(s.sound->extended_data),
+                                       s.sound->nb_samples);
       if (got > 0) s.soundFrames += got;
       if (got > 0 && sink_) {
         if (gain_ != 1.0f) {
@@ -205,29 +211,29 @@ void CMoviePlayer::decodeAudio() {
         sink_(s.samples.data(), got);
       }
     }
-    av_frame_unref(s.sound);
+    ff().av_frame_unref(s.sound);
   }
 }
 
 void CMoviePlayer::readPacket() {
   TState& s = *state_;
-  if (av_read_frame(s.format, s.packet) < 0) {
+  if (ff().av_read_frame(s.format, s.packet) < 0) {
     s.readEnded = true;
     // Drain what the sound decoder still holds.
-    if (s.audio && sink_ && avcodec_send_packet(s.audio, nullptr) == 0) decodeAudio();
+    if (s.audio && sink_ && ff().avcodec_send_packet(s.audio, nullptr) == 0) decodeAudio();
     return;
   }
   if (s.packet->stream_index == s.videoStream) {
-    AVPacket* queued = av_packet_alloc();
+    AVPacket* queued = ff().av_packet_alloc();
     if (queued) {
-      av_packet_move_ref(queued, s.packet);
+      ff().av_packet_move_ref(queued, s.packet);
       s.pictures.push_back(queued);
     }
   } else if (s.packet->stream_index == s.audioStream && sink_) {
     // A damaged packet is passed over; the decoder goes on with the next one.
-    if (avcodec_send_packet(s.audio, s.packet) == 0) decodeAudio();
+    if (ff().avcodec_send_packet(s.audio, s.packet) == 0) decodeAudio();
   }
-  av_packet_unref(s.packet);
+  ff().av_packet_unref(s.packet);
 }
 
 void CMoviePlayer::readSoundAhead(double until) {
@@ -241,10 +247,10 @@ void CMoviePlayer::readSoundAhead(double until) {
 bool CMoviePlayer::decodeNextPicture() {
   TState& s = *state_;
   for (;;) {
-    const int received = avcodec_receive_frame(s.video, s.decoded);
+    const int received = ff().avcodec_receive_frame(s.video, s.decoded);
     if (received == 0) {
-      av_frame_unref(s.pending);
-      av_frame_move_ref(s.pending, s.decoded);
+      ff().av_frame_unref(s.pending);
+      ff().av_frame_move_ref(s.pending, s.decoded);
       return true;
     }
     if (received != AVERROR(EAGAIN)) return false;  // the end, or damage
@@ -252,13 +258,13 @@ bool CMoviePlayer::decodeNextPicture() {
       AVPacket* packet = s.pictures.front();
       s.pictures.pop_front();
       // A damaged packet is passed over; the decoder goes on with the next one.
-      avcodec_send_packet(s.video, packet);
-      av_packet_free(&packet);
+      ff().avcodec_send_packet(s.video, packet);
+      ff().av_packet_free(&packet);
     } else if (!s.readEnded) {
       readPacket();
     } else if (!s.videoFlushed) {
       s.videoFlushed = true;
-      avcodec_send_packet(s.video, nullptr);
+      ff().avcodec_send_packet(s.video, nullptr);
     } else {
       return false;
     }
@@ -272,13 +278,13 @@ void CMoviePlayer::show(ISurface& surface) {
   const int32_t height = surface.getHeight();
   uint8_t* row0 = surface.getRow(0);
   if (!row0 || width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0) return;
-  s.scaler = sws_getCachedContext(s.scaler, frame->width, frame->height,
-                                  static_cast<AVPixelFormat>(frame->format), width, height,
-                                  AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  s.scaler = ff().sws_getCachedContext(s.scaler, frame->width, frame->height,
+                                       static_cast<AVPixelFormat>(frame->format), width, height,
+                                       AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!s.scaler) return;
   uint8_t* target[4] = {row0, nullptr, nullptr, nullptr};
   int strides[4] = {surface.getPitch(), 0, 0, 0};
-  sws_scale(s.scaler, frame->data, frame->linesize, 0, frame->height, target, strides);
+  ff().sws_scale(s.scaler, frame->data, frame->linesize, 0, frame->height, target, strides);
   surface.extendEdges();
   ++framesShown_;
 }
@@ -306,8 +312,8 @@ bool CMoviePlayer::update(uint32_t now, ISurface& surface) {
       s.lastTime = time < 0.0 ? 0.0 : time;
     }
     if (s.lastTime > elapsed) break;
-    av_frame_unref(s.due);
-    av_frame_move_ref(s.due, s.pending);
+    ff().av_frame_unref(s.due);
+    ff().av_frame_move_ref(s.due, s.pending);
     pendingValid_ = false;
     haveDue = true;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace velmora {
 
@@ -26,6 +27,9 @@ class CMoviePlayer final {
   // Reads the container and opens the decoders. True on failure (no video stream, an
   // unknown or damaged format).
   bool open(std::shared_ptr<CFile> file);
+  // Empty when FFmpeg's libraries load (they are loaded with the first movie), otherwise
+  // why they do not.
+  static std::string unavailableReason();
   int32_t width() const;
   int32_t height() const;
   // Hundredths of a decibel (0 full volume, -10000 silent).

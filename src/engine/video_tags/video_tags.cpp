@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "render/graphics_renderer.h"
 #include "stage/screen.h"
+#include "video/movie_player.h"
 #include "video/video_attachment.h"
 #include "video/video_volume.h"
 
@@ -39,6 +40,10 @@ void playFullScreen(CVelmora& engine, TVideoTagState& state, const CScriptBlock&
                               skip ? paramInt(*skip) : CFullScreenVideo::kSkipByClick,
                               engine.frameTime())) {
     engine.logTagMessage(1, tag, kVideoUnsupportedMessage);
+    // Say why when it is the movie libraries that are missing, not the file.
+    if (const std::string why = CMoviePlayer::unavailableReason(); !why.empty()) {
+      engine.log(2, "%s", why.c_str());
+    }
     return;
   }
   engine.setState(CVelmora::kVideo);
