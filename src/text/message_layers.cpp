@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "display/matrix_2d.h"
 #include "display/tween/tween_registry.h"
 #include "display/velmora_layer.h"
 #include "file/process_state.h"
@@ -215,6 +216,15 @@ void CMessageLayers::updateLinks() {
   layers.reserve(layers_.size());
   for (const auto& [name, entry] : layers_) layers.push_back(entry.layer);
   for (const auto& layer : layers) layer->updateLinks();
+}
+
+void CMessageLayers::updateAboveTree() {
+  // A link action may change the registry: walk a copy of the layers.
+  std::vector<std::shared_ptr<CLinkableTextLayer>> above;
+  for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
+    if (!it->second.layered) above.push_back(it->second.layer);
+  }
+  for (const auto& layer : above) layer->update(CMatrix2D(), 1.0f);
 }
 
 }  // namespace velmora

@@ -123,6 +123,10 @@ class CMessageLayers final {
 
   // The links' part of a frame on every layer.
   void updateLinks();
+  // The pointer's part of a frame for the layers drawn above the tree, in game pixels as
+  // the tree's: the topmost (drawn last) first, so that it takes a click before anything
+  // under it.
+  void updateAboveTree();
   // Clicked link actions no handler has taken yet.
   void recordLinkClick(const CScriptBlock& action) { clickedLinks_.push_back(action); }
   std::vector<CScriptBlock>& clickedLinks() { return clickedLinks_; }

@@ -10,6 +10,7 @@
 #include "engine/velmora.h"
 #include "input/input_pointer.h"
 #include "stage/screen.h"
+#include "text/message_layers.h"
 #include "variables/variant.h"
 
 namespace velmora {
@@ -121,6 +122,8 @@ void registerInputTags(CVelmora& engine) {
     const std::shared_ptr<CVelmoraLayer>& root = engine.screen().getRootLayer();
     if (!root) return false;
     pointer->makeCurrent();
+    // Message layers outside the tree are drawn above it, so they see the pointer first.
+    engine.messageLayers().updateAboveTree();
     root->update(CMatrix2D(), 1.0f);
     return false;
   });
