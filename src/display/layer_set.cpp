@@ -446,6 +446,33 @@ void CLayerSet::setChild(std::string_view path, std::shared_ptr<CVelmoraLayer> n
   if (renderTarget_[0] || renderTarget_[1]) rerender_ |= 0x02;
 }
 
+void CLayerSet::setChildOnBothPages(std::string_view path, std::shared_ptr<CVelmoraLayer> node) {
+  if (kind_ != kLayerContainer) return;
+  if (node && node->reaches(this)) return;
+  std::string_view head, rest;
+  const bool hasRest = splitLayerPath(path, head, rest);
+  const int pages[2] = {childrenFore_, childrenBack_};
+  const int count = childrenFore_ == childrenBack_ ? 1 : 2;
+  std::shared_ptr<CVelmoraLayer> done;
+  for (int i = 0; i < count; ++i) {
+    ChildMap& map = children_[pages[i]];
+    auto it = map.find(head);
+    if (hasRest) {
+      // Only containers that are there already; the same one on both pages is edited once.
+      if (it == map.end() || it->second == done || it->second->getKind() != kLayerContainer)
+        continue;
+      done = it->second;
+      done->setChildOnBothPages(rest, node);
+    } else if (node) {
+      map.insert_or_assign(std::string(head), node);
+    } else if (it != map.end()) {
+      map.erase(it);
+    }
+  }
+  ++childrenGeneration_;
+  if (renderTarget_[0] || renderTarget_[1]) rerender_ |= 0x03;
+}
+
 void CLayerSet::setIntermediateRender(bool on) {
   if (kind_ != kLayerContainer) return;
   if (on) {

@@ -132,6 +132,9 @@ class CLayerSet : public ILayer {
   const ChildMap& getBackChildren() const { return children_[childrenBack_]; }
   bool isChanged(bool back) const;
   void setChild(std::string_view path, std::shared_ptr<CVelmoraLayer> node);
+  // setChild on the page shown as well as the page edited: for a node the engine lends out
+  // and takes back while the scenario's pages stay as they are (the click-wait glyph).
+  void setChildOnBothPages(std::string_view path, std::shared_ptr<CVelmoraLayer> node);
   void setIntermediateRender(bool on);
   void setIntermediateMode(int32_t mode);
   int32_t getIntermediateMode() const { return intermediateMode_; }

@@ -183,7 +183,8 @@ void CMessageLayers::showClickGlyph(bool pageWait) {
   const std::shared_ptr<IDisplayRenderer> renderer = stage_.renderer ? stage_.renderer() : nullptr;
   if (!glyphHolder_ && renderer) glyphHolder_ = CVelmoraLayer::createContainer(renderer);
   if (!glyphHolder_) return;
-  tree->setChild(name, nullptr);
+  // Out of the page shown too, or it would still be drawn there at its offset.
+  tree->setChildOnBothPages(name, nullptr);
   glyphHolder_->setChild(kGlyphChild, node);
   // The holder belongs to no page of the game: its edit shows at once.
   glyphHolder_->flip();
@@ -207,7 +208,7 @@ void CMessageLayers::hideClickGlyph() {
   for (const auto& [layerName, entry] : layers_) entry.layer->attachGlyph(nullptr, nullptr);
   if (!node) return;
   node->setVisible(false);
-  if (tree) tree->setChild(name, node);
+  if (tree) tree->setChildOnBothPages(name, node);
 }
 
 void CMessageLayers::updateLinks() {

@@ -1,5 +1,6 @@
 // Message layers played headless: links on the default message layer, which is drawn above
-// the layer tree, take clicks before the tree.
+// the layer tree, take clicks before the tree, and the click-wait glyph that follows the
+// text shows only after it.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 namespace velmora {
 namespace {
 
+using test::Shot;
 using test::slurp;
 
 class MessageLayerE2eTest : public test::HeadlessGame {
@@ -25,6 +27,14 @@ class MessageLayerE2eTest : public test::HeadlessGame {
     return "[fontdefault face=box rubyface=box size=20 rubysize=10 anchorcenter=0 left=10 top=20 "
            "width=300 height=200 color=ff0000][fontinit]\n" +
            scenario;
+  }
+  // Pixels of the glyph's green in [x0, x1) x [y0, y1).
+  static int greenPixels(const Shot& shot, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) n += test::near(shot.at(x, y), 0, 255, 0) ? 1 : 0;
+    }
+    return n;
   }
   // The value of one variable in a -dumpvars file ("" when absent).
   std::string dumped(const std::string& file, const std::string& name) const {
@@ -63,6 +73,25 @@ TEST_F(MessageLayerE2eTest, LinksAboveTheTreeTakeTheClickBeforeTheLayersUnderThe
     ASSERT_EQ(run(input, 12), 0) << err();
     EXPECT_EQ(dumped("vars.txt", "f.pick"), c.pick) << c.x << "," << c.y;
   }
+}
+
+TEST_F(MessageLayerE2eTest, HomingGlyphShowsAfterTheTextOnly) {
+  // An 8 x 8 green glyph at offset (0, 0) from the end of the text, made in the tree and
+  // shown at once.
+  game_.write("main.iet", boxText("[lyc id=glyph width=8 height=8 color=ff00ff00]\n"
+                                  "[lyprop id=glyph visible=0]\n"
+                                  "[flip]\n"
+                                  "[glyph layer=glyph left=0 top=0 homing=1]\n"
+                                  "あい[@]\n"
+                                  "[stop]\n"));
+  ASSERT_EQ(run("6 shot " + shot("wait.png") + "\n", 8), 0) << err();
+  EXPECT_EQ(log(), "");
+  const Shot wait(shot("wait.png"));
+  ASSERT_TRUE(wait.ok());
+  // The glyph stands right after い (x 50) within the first line (y 20..49), and nowhere
+  // near the origin, its offset.
+  EXPECT_EQ(greenPixels(wait, 50, 20, 58, 50), 64);
+  EXPECT_EQ(greenPixels(wait, 0, 0, 10, 10), 0);
 }
 
 }  // namespace

@@ -37,6 +37,20 @@ class MessageLayersTest : public ::testing::Test {
     root_->flip();
     return root_->find(path);
   }
+  // The tree node at path on the page shown now, without a flip.
+  std::shared_ptr<CVelmoraLayer> shown(const std::string& path) {
+    std::shared_ptr<CVelmoraLayer> at = root_;
+    std::string rest = path;
+    while (at) {
+      const std::size_t dot = rest.find('.');
+      const auto& children = at->getForeChildren();
+      const auto found = children.find(rest.substr(0, dot));
+      at = found == children.end() ? nullptr : found->second;
+      if (dot == std::string::npos) break;
+      rest = rest.substr(dot + 1);
+    }
+    return at;
+  }
   // A glyph layer in the tree, hidden, as a scenario makes one.
   std::shared_ptr<CVelmoraLayer> addGlyphLayer(const std::string& name) {
     auto glyph = CVelmoraLayer::createContainer(gdi_);
@@ -139,11 +153,9 @@ TEST_F(MessageLayersTest, GlyphAtAFixedPlaceIsShownAndHidden) {
 }
 
 TEST_F(MessageLayersTest, HomingGlyphFollowsTheTextAndGoesBackIntoTheTree) {
-  const auto glyph = addGlyphLayer("g");
   CGlyphInfo& g = layers_.glyphInfo("backlog");
   g.homing = true;
   g.hasLineGlyph = true;
-  g.lineGlyphLayer = "g";
   g.lineGlyphX = 2;
   g.lineGlyphY = 3;
   layers_.setCurrentName("backlog");
@@ -151,22 +163,30 @@ TEST_F(MessageLayersTest, HomingGlyphFollowsTheTextAndGoesBackIntoTheTree) {
   layer.setProperty(fixtureProperty_);
   ASSERT_GE(layer.addText("あい"), 0);  // 40 wide on a line 30 high
 
-  layers_.showClickGlyph(false);
-  const auto holder = layers_.getGlyphHolder();
-  ASSERT_TRUE(holder);
-  EXPECT_EQ(holder->find("glyph"), glyph);
-  EXPECT_FALSE(node("g"));
-  EXPECT_TRUE(glyph->getVisible());
-  const auto& last = layer.getLines()[0]->getBlocks().back();
-  EXPECT_EQ(last->getAttached(), holder);
-  EXPECT_EQ(holder->getX(), 20.0f);  // after the last block
-  EXPECT_EQ(glyph->getX(), 2.0f);
+  // At the top of the tree and inside a container. Both pages lose the glyph while it
+  // follows the text: the page shown would draw it at its offset.
+  for (const std::string name : {"g", "ui.g"}) {
+    const auto glyph = addGlyphLayer(name);
+    g.lineGlyphLayer = name;
+    layers_.showClickGlyph(false);
+    const auto holder = layers_.getGlyphHolder();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->find("glyph"), glyph) << name;
+    EXPECT_FALSE(shown(name)) << name;
+    EXPECT_FALSE(node(name)) << name;
+    EXPECT_TRUE(glyph->getVisible());
+    const auto& last = layer.getLines()[0]->getBlocks().back();
+    EXPECT_EQ(last->getAttached(), holder);
+    EXPECT_EQ(holder->getX(), 20.0f);  // after the last block
+    EXPECT_EQ(glyph->getX(), 2.0f);
 
-  layers_.hideClickGlyph();
-  EXPECT_FALSE(last->getAttached());
-  EXPECT_FALSE(holder->find("glyph"));
-  EXPECT_EQ(node("g"), glyph);
-  EXPECT_FALSE(glyph->getVisible());
+    layers_.hideClickGlyph();
+    EXPECT_FALSE(last->getAttached());
+    EXPECT_FALSE(holder->find("glyph"));
+    EXPECT_EQ(shown(name), glyph) << name;
+    EXPECT_EQ(node(name), glyph) << name;
+    EXPECT_FALSE(glyph->getVisible());
+  }
 }
 
 }  // namespace
