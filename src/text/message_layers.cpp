@@ -70,6 +70,9 @@ void CMessageLayers::reset() {
   clickedLinks_.clear();
   select("backlog", 0);
   select("", 0);
+  // No chgmsg made these two, so their first pages start in the font they were made with.
+  for (const char* name : {"backlog", ""})
+    records_[name].pageStartFonts.assign(1, defaultProperty_);
 }
 
 std::string CMessageLayers::unusedName() {

@@ -88,6 +88,29 @@ TEST_F(BacklogViewTest, ReplayWritesFontsRubyAndAVoiceLinkThatPlaysItAgain) {
   EXPECT_TRUE(layers().findPageRecord("")->tags.empty());
 }
 
+TEST_F(BacklogViewTest, TheDefaultLayersFirstPageReplaysInTheFontItWasWrittenIn) {
+  // A page of "" before any rp or chgmsg, in the font "" was made with or in the one
+  // fontinit gave it; the page view's layer has a font of its own.
+  const std::string page = "あ\n[chgmsg id=backlog][font size=10][/chgmsg]\n[rp]\n[stop]\n";
+  for (const bool fontinit : {false, true}) {
+    if (fontinit) {
+      startText(page);
+    } else {
+      start({{"main.iet", page}}, 3);
+      ASSERT_FALSE(engine_->initScreen(nullptr));
+      ASSERT_FALSE(engine_->init(true));
+    }
+    runFrames(1);
+    const CTextProperty written = layers().find("")->getProperty();
+    ASSERT_EQ(pages().pageCount(), 1u) << fontinit;
+    ASSERT_FALSE(engine_->backlog().open("backlog"));
+    const CTextProperty& replayed = layers().find("backlog")->getProperty();
+    EXPECT_EQ(int{replayed.size}, int{written.size}) << fontinit;
+    EXPECT_EQ(replayed.face, written.face) << fontinit;
+    TearDown();
+  }
+}
+
 TEST_F(BacklogViewTest, RolesTurnThePagesAndTurningPastTheNewestCloses) {
   startText("[backlog]あ[rp]いい[rp]ううう[rp]\n[@]\n[var name=f.done data=1]\n[stop]\n");
   useRoles();

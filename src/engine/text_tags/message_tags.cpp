@@ -1,8 +1,10 @@
 // chgmsg, /chgmsg, fontdefault, fontinit, font, /font, print, rt, rp, prohibit, indent,
 // wordparts, ruby and /ruby.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/backlog_tags/engine_backlog.h"
 #include "engine/tag_param.h"
@@ -21,6 +23,12 @@ constexpr const char* kOverflow = "メッセージレイヤーがあふれまし
 constexpr const char* kNoFontPair = "対になるfontタグが見つかりません。";
 constexpr const char* kRubyTwice = "rubyタグは二重にできません。";
 constexpr const char* kNoRubyPair = "対になるrubyタグが見つかりません。";
+
+// Whether a page has text on it yet.
+bool hasText(const std::vector<CScriptBlock>& tags) {
+  return std::any_of(tags.begin(), tags.end(),
+                     [](const CScriptBlock& tag) { return tag.name == "print"; });
+}
 
 void announceLayer(CVelmora& engine, const CScriptBlock& tag) {
   CMessageLayers& layers = engine.messageLayers();
@@ -201,6 +209,10 @@ void registerMessageTags(CVelmora& engine) {
     CMessageLayers& layers = engine.messageLayers();
     layers.current().setProperty(layers.defaultProperty());
     layers.fontStack(layers.currentName()).assign(1, layers.defaultProperty());
+    // Replay leaves fontinit out: a page with no text yet starts in the new font instead.
+    CMessageLayers::TPageRecord& record = layers.pageRecord(layers.currentName());
+    if (!replaying && !hasText(record.tags))
+      record.pageStartFonts = layers.fontStack(layers.currentName());
     recordTextTag(engine, tag, replaying);
   });
   engine.registerTag("font", [&engine](const CScriptBlock& tag, bool replaying) {
@@ -218,9 +230,8 @@ void registerMessageTags(CVelmora& engine) {
     engine.messageLayers().current().newLine(textFlag(tag, "omitblankline", false));
     recordTextTag(engine, tag, replaying);
   });
-  engine.registerTag("rp", [&engine](const CScriptBlock& tag, bool replaying) {
-    rp(engine, tag, replaying);
-  });
+  engine.registerTag(
+      "rp", [&engine](const CScriptBlock& tag, bool replaying) { rp(engine, tag, replaying); });
   engine.registerTag("prohibit", [&engine](const CScriptBlock& tag, bool replaying) {
     const int charset = engine.messageLayers().current().getCharset();
     engine.messageLayers().current().setProhibitedChars(
