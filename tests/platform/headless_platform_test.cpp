@@ -128,8 +128,13 @@ TEST(HeadlessPlatform, WindowKeepsPresentedFrameAndPlatformState) {
   ASSERT_TRUE(window);
   EXPECT_EQ(window->clientSize().width, 4);
 
-  // A 3x2 frame inside a buffer with a pitch of 5 pixels.
+  // A 3x2 frame inside a buffer with a pitch of 5 pixels: its pixels are copied only when
+  // asked for.
   const uint32_t pixels[10] = {1, 2, 3, 0xdead, 0xdead, 4, 5, 6, 0xdead, 0xdead};
+  window->presentFrame(pixels, 3, 2, 5);
+  EXPECT_EQ(platform->lastFrame().presented, 1u);
+  EXPECT_TRUE(platform->lastFrame().pixels.empty());
+  platform->keepFrames(true);
   window->presentFrame(pixels, 3, 2, 5);
   EXPECT_EQ(platform->lastFrame().width, 3);
   EXPECT_EQ(platform->lastFrame().pixels, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));

@@ -33,6 +33,8 @@ void HeadlessWindow::presentFrame(const uint32_t* pixels, int width, int height,
   FrameImage& f = *frame_;
   f.width = width;
   f.height = height;
+  ++f.presented;
+  if (!f.keepPixels) return;
   f.pixels.resize(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y)
     std::copy_n(pixels + static_cast<size_t>(y) * pitch, width,

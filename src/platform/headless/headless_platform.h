@@ -17,10 +17,14 @@ namespace velmora::platform {
 class NullAudioStream;
 class WavRecorder;
 
-// The last frame a headless window presented, 0xAARRGGBB, tightly packed.
+// The last frame a headless window presented. Its pixels (0xAARRGGBB, tightly packed) are
+// copied only when asked for: screenshots come from the screen itself, and copying every
+// frame would cost a skipping game a good part of its frame.
 struct FrameImage {
   int width = 0;
   int height = 0;
+  uint64_t presented = 0;  // frames presented so far
+  bool keepPixels = false;
   std::vector<uint32_t> pixels;
 };
 
@@ -89,8 +93,10 @@ class HeadlessPlatform final : public IPlatform {
   std::unique_ptr<IAudioDevice> openAudio(int sampleRate, AudioPull pull) override;
   IInputDevices* inputDevices() override { return &input_; }
 
-  // The frame most recently presented by any window of this platform (for screenshots).
+  // The frame most recently presented by any window of this platform; its pixels are kept
+  // from the next frame on once keepFrames(true) was called.
   const FrameImage& lastFrame() const { return *frameImage_; }
+  void keepFrames(bool keep) { frameImage_->keepPixels = keep; }
   bool textInputOn() const { return textInput_; }
   // True while scripted events are still to be delivered, this frame's or later ones.
   bool inputLeft() const override { return nextScripted_ < script_.size() || !queue_.empty(); }
