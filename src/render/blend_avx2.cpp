@@ -30,6 +30,11 @@ namespace velmora::simd {
 #define PACKUS16 _mm256_packus_epi16
 #define ADD8 _mm256_add_epi8
 #define SET1_64 _mm256_set1_epi64x
+#define MASKLOAD(p, m) _mm256_maskload_epi32(reinterpret_cast<const int*>(p), m)
+#define MASKSTORE(p, m, v) _mm256_maskstore_epi32(reinterpret_cast<int*>(p), m, v)
+// All bits set in the first n lanes (0 < n < 8).
+#define TAIL_MASK(n) \
+  _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))
 
 namespace {
 
