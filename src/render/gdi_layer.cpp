@@ -305,7 +305,13 @@ void CGdiLayer::onDraw(const CMatrix2D& world, float alpha, uint32_t flags) {
     if (!covers) target->clear();
   }
   ISurface& image = *transformedImage_;
-  for (int32_t y = t; y <= b; ++y) {
+  // Rows are walked by pitch: software surfaces are one block of memory.
+  const bool toBackBuffer = target == &renderer->getBackBuffer();
+  uint8_t* dstRow = toBackBuffer ? renderer->writeBackBuffer(l, t, r, b) : target->getRow(t);
+  const uint8_t* srcRow = image.getRow(t - drawRect_.getTop() + sourceY_);
+  if (!dstRow || !srcRow) return;
+  const int32_t dstPitch = target->getPitch(), srcPitch = image.getPitch();
+  for (int32_t y = t; y <= b; ++y, dstRow += dstPitch, srcRow += srcPitch) {
     const int32_t iy = y - drawRect_.getTop();
     int32_t x0 = l, x1 = r;
     if (!spans_.empty()) {
@@ -313,9 +319,9 @@ void CGdiLayer::onDraw(const CMatrix2D& world, float alpha, uint32_t flags) {
       x1 = std::min(x1, spans_[iy].second + drawRect_.getLeft());
       if (x1 < x0) continue;
     }
-    auto* dst = reinterpret_cast<uint32_t*>(target->getRow(y)) + x0;
-    const auto* src = reinterpret_cast<const uint32_t*>(image.getRow(iy + sourceY_)) +
-                      (x0 - drawRect_.getLeft() + sourceX_);
+    auto* dst = reinterpret_cast<uint32_t*>(dstRow) + x0;
+    const auto* src =
+        reinterpret_cast<const uint32_t*>(srcRow) + (x0 - drawRect_.getLeft() + sourceX_);
     const int32_t n = x1 - x0 + 1;
     if (copyFirst) {
       std::memcpy(dst, src, static_cast<size_t>(n) * 4);

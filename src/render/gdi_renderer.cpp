@@ -43,9 +43,58 @@ bool CGdiRenderer::initializeOffscreen(int32_t width, int32_t height) {
 void CGdiRenderer::clear() {
   if (target_) {
     target_->clear();
-  } else {
-    CSurface::clear();
+    return;
   }
+  if (writtenRight_ < writtenLeft_ || !hasBuffer()) return;
+  const size_t bytes = static_cast<size_t>(writtenRight_ - writtenLeft_ + 1) * 4;
+  for (int32_t y = writtenTop_; y <= writtenBottom_; ++y) {
+    std::memset(CSurface::getRow(y) + static_cast<size_t>(writtenLeft_) * 4, 0, bytes);
+  }
+  writtenRight_ = writtenBottom_ = -1;
+  writtenLeft_ = writtenTop_ = 0;
+}
+
+uint8_t* CGdiRenderer::writeBackBuffer(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, CSurface::getWidth() - 1);
+  bottom = std::min(bottom, CSurface::getHeight() - 1);
+  if (right < left || bottom < top) return nullptr;
+  if (writtenRight_ < writtenLeft_) {
+    writtenLeft_ = left;
+    writtenTop_ = top;
+    writtenRight_ = right;
+    writtenBottom_ = bottom;
+  } else {
+    writtenLeft_ = std::min(writtenLeft_, left);
+    writtenTop_ = std::min(writtenTop_, top);
+    writtenRight_ = std::max(writtenRight_, right);
+    writtenBottom_ = std::max(writtenBottom_, bottom);
+  }
+  return CSurface::getRow(top);
+}
+
+void CGdiRenderer::markAllWritten() {
+  writtenLeft_ = writtenTop_ = 0;
+  writtenRight_ = CSurface::getAllocatedWidth() - 1;
+  writtenBottom_ = CSurface::getAllocatedHeight() - 1;
+}
+
+uint8_t* CGdiRenderer::getRow(int32_t y) {
+  markAllWritten();
+  return CSurface::getRow(y);
+}
+
+void CGdiRenderer::fill(uint32_t value) {
+  CSurface::fill(value);
+  markAllWritten();
+}
+
+bool CGdiRenderer::create(int32_t width, int32_t height, int32_t format, bool renderTarget) {
+  // A new buffer starts zeroed.
+  writtenRight_ = writtenBottom_ = -1;
+  writtenLeft_ = writtenTop_ = 0;
+  return CSurface::create(width, height, format, renderTarget);
 }
 
 void CGdiRenderer::setRenderTarget(std::shared_ptr<ISurface> surface) {

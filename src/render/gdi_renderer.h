@@ -48,11 +48,30 @@ class CGdiRenderer final : public CSurface,
   ISurface* getCurrentTarget() { return target_ ? target_.get() : static_cast<CSurface*>(this); }
   // The back buffer itself.
   CSurface& getBackBuffer() { return *this; }
+  const CSurface& getBackBuffer() const { return *this; }
+
+  // Row `top` of the back buffer for a layer about to write the box (left, top) to
+  // (right, bottom), inclusive. The back buffer remembers the box around everything written
+  // since it was last cleared, so that clearing touches only that: a frame with a few
+  // lines of text clears a few rows instead of the whole screen.
+  uint8_t* writeBackBuffer(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Any other writer may have changed any pixel.
+  uint8_t* getRow(int32_t y) override;
+  void fill(uint32_t value) override;
+  bool create(int32_t width, int32_t height, int32_t format, bool renderTarget) override;
 
  private:
+  void markAllWritten();
+
   IWindow* window_ = nullptr;
   std::shared_ptr<ISurface> target_;
   int32_t option_ = 0;
+  // Inclusive box of the back buffer's pixels that may differ from zero; empty when
+  // writtenRight_ < writtenLeft_.
+  int32_t writtenLeft_ = 0;
+  int32_t writtenTop_ = 0;
+  int32_t writtenRight_ = -1;
+  int32_t writtenBottom_ = -1;
 };
 
 }  // namespace velmora

@@ -229,6 +229,36 @@ TEST_F(SoftwareRendererTest, IntermediateRenderTargetComposesChildrenFirst) {
   EXPECT_EQ(at(1, 0), 94u << 16);
 }
 
+TEST_F(SoftwareRendererTest, ClearEmptiesEverythingWrittenSinceTheLastClear) {
+  // Clearing touches only the box around what was written; every way of writing must
+  // count, or an old picture would stay on screen.
+  auto allBlack = [&] {
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (at(x, y) != 0) return false;
+    return true;
+  };
+  auto a = layer(image(2, 2, kSurfaceRgb32, {1, 2, 3, 4}));
+  a->setX(1);
+  a->setY(1);
+  auto b = layer(image(1, 1, kSurfaceRgb32, {5}));
+  b->setX(6);
+  b->setY(6);
+  a->draw(CMatrix2D(), 1.0f);
+  b->draw(CMatrix2D(), 1.0f);
+  renderer->clear();
+  EXPECT_TRUE(allBlack());
+  b->draw(CMatrix2D(), 1.0f);  // the box of this frame alone
+  renderer->clear();
+  EXPECT_TRUE(allBlack());
+  renderer->fill(0xFF010101u);
+  renderer->clear();
+  EXPECT_TRUE(allBlack());
+  reinterpret_cast<uint32_t*>(renderer->getRow(7))[7] = 9;
+  renderer->clear();
+  EXPECT_TRUE(allBlack());
+}
+
 TEST_F(SoftwareRendererTest, CaptureCopiesTheBackBuffer) {
   renderer->fill(0xFF123456u);
   CSurface shot;
