@@ -103,7 +103,8 @@ void BM_GpuFrame(benchmark::State& state) {
     state.SkipWithError(("no GPU renderer: " + renderer->failure()).c_str());
     return;
   }
-  state.SetLabel(renderer->rendererName());
+  state.SetLabel(renderer->rendererName() +
+                 (renderer->bgraTextures() ? ", BGRA textures" : ", RGBA textures"));
   drawFrames(state, *renderer, renderer.get());
 }
 BENCHMARK(BM_GpuFrame)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "render/gl/gl_colour_order_probe.h"
+
 namespace velmora {
 
 bool CGlDevice::create(std::string& why) {
@@ -15,7 +17,10 @@ bool CGlDevice::create(std::string& why) {
   const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   renderer_ = name ? name : "";
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
-  if (programs_.build(es_, why)) return true;
+  // Desktop OpenGL takes the memory byte order as BGRA; OpenGL ES gets the bytes in the
+  // RGBA slots and its shaders swap them.
+  bgra_ = !es_ && bgraAllowed_;
+  if (programs_.build(es_, !bgra_, why)) return true;
   if (!es_) {
     // A core context draws nothing without a vertex array object.
     glGenVertexArrays(1, &vertexArray_);
@@ -35,6 +40,10 @@ bool CGlDevice::create(std::string& why) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
+  if (bgra_ && bgraDrawsWrongColours(*this)) {
+    bgra_ = false;
+    if (programs_.build(es_, true, why)) return true;
+  }
   return false;
 }
 
@@ -67,7 +76,7 @@ GLint CGlDevice::internalFormat(int32_t surfaceFormat) const {
 
 GLenum CGlDevice::pixelFormat(int32_t surfaceFormat) const {
   if (surfaceFormat == 0) return es_ ? GL_LUMINANCE : GL_RED;
-  return GL_RGBA;
+  return bgra_ ? GL_BGRA : GL_RGBA;
 }
 
 void CGlDevice::drawQuad(const GlVertex (&corners)[4]) {

@@ -38,6 +38,10 @@ class CGlDevice final {
   void destroy();
 
   bool isEs() const { return es_; }
+  // Whether textures hold the memory bytes as BGRA (else as RGBA, swapped by the shaders).
+  bool bgraTextures() const { return bgra_; }
+  // Whether create may choose BGRA textures (tests of the other order turn it off).
+  void setBgraAllowed(bool allowed) { bgraAllowed_ = allowed; }
   const std::string& rendererName() const { return renderer_; }
   uint32_t generation() const { return generation_; }
   GLint maxTextureSize() const { return maxTextureSize_; }
@@ -59,6 +63,8 @@ class CGlDevice final {
 
  private:
   bool es_ = false;
+  bool bgra_ = false;
+  bool bgraAllowed_ = true;
   std::string renderer_;
   uint32_t generation_ = 1;
   GLint maxTextureSize_ = 0;

@@ -43,8 +43,9 @@ constexpr const char* kVertexBody =
     "  gl_Position = vec4(aPosition, 0.0, 1.0);\n"
     "}\n";
 
-// Textures hold pixels in memory order (B, G, R, A in the r, g, b, a slots), so every sample
-// is swizzled to true colour and every output swizzled back. The steps and their order are
+// Textures uploaded as BGRA hold true colour in their slots (ORDER rgba); where they hold the
+// memory bytes B, G, R, A in the r, g, b, a slots (ORDER bgra) every sample is swizzled to
+// true colour and every output swizzled back. The steps and their order are
 // those of the layer effect: mask, alpha, negative, grayscale, colour multiply, then the
 // output of the pass family (groups 0-2 finished by fixed-function blending, groups 3-6
 // composited against a copy of the target). Each pass is compiled with its choices as
@@ -63,7 +64,7 @@ constexpr const char* kCompositionBody =
     "uniform vec2 uBackScale;\n"
     "VARYING vec2 vTexCoord;\n"
     "void main() {\n"
-    "  vec4 f = TEX(uFore, vTexCoord).bgra;\n"
+    "  vec4 f = TEX(uFore, vTexCoord).ORDER;\n"
     "  if (uForeOpaque == 1) f.a = 1.0;\n"
     "  if (uMaskKind != 0) {\n"
     "    vec4 mt = TEX(uMask, vTexCoord);\n"
@@ -90,7 +91,7 @@ constexpr const char* kCompositionBody =
     "  } else if (uGroup == 2) {\n"
     "    o = vec4(f.rgb + (vec3(1.0) - f.rgb) * (1.0 - f.a), 1.0);\n"
     "  } else {\n"
-    "    vec4 b = TEX(uBack, gl_FragCoord.xy * uBackScale).bgra;\n"
+    "    vec4 b = TEX(uBack, gl_FragCoord.xy * uBackScale).ORDER;\n"
     "    float oa = b.a * (1.0 - f.a) + f.a;\n"
     "    vec3 kept = b.rgb * b.a * (1.0 - f.a);\n"
     "    vec3 rgb;\n"
@@ -105,14 +106,14 @@ constexpr const char* kCompositionBody =
     "    }\n"
     "    o = oa > 0.0 ? vec4(rgb / oa, oa) : vec4(0.0);\n"
     "  }\n"
-    "  OUT = o.bgra;\n"
+    "  OUT = o.ORDER;\n"
     "}\n";
 
 constexpr const char* kPresentBody =
     "uniform sampler2D uTexture;\n"
     "VARYING vec2 vTexCoord;\n"
     "void main() {\n"
-    "  OUT = vec4(TEX(uTexture, vTexCoord).bgr, 1.0);\n"
+    "  OUT = vec4(TEX(uTexture, vTexCoord).ORDER.rgb, 1.0);\n"
     "}\n";
 
 GLuint compile(GLenum kind, const char* prefix, const char* defines, const char* body,
@@ -133,7 +134,10 @@ GLuint compile(GLenum kind, const char* prefix, const char* defines, const char*
   return 0;
 }
 
-GLuint link(bool es, const std::string& defines, const char* fragmentBody, std::string& why) {
+GLuint link(bool es, bool swizzle, const std::string& passDefines, const char* fragmentBody,
+            std::string& why) {
+  const std::string defines =
+      std::string("#define ORDER ") + (swizzle ? "bgra" : "rgba") + "\n" + passDefines;
   const GLuint vertex =
       compile(GL_VERTEX_SHADER, es ? kEsVertexPrefix : kCoreVertexPrefix, "", kVertexBody, why);
   if (vertex == 0) return 0;
@@ -172,10 +176,11 @@ std::string passDefines(int pass) {
 
 }  // namespace
 
-bool CGlPrograms::build(bool es, std::string& why) {
+bool CGlPrograms::build(bool es, bool swizzle, std::string& why) {
   destroy();
   es_ = es;
-  present_ = link(es, "", kPresentBody, why);
+  swizzle_ = swizzle;
+  present_ = link(es, swizzle, "", kPresentBody, why);
   if (present_ == 0) return true;
   presentTexture_ = glGetUniformLocation(present_, "uTexture");
   glUseProgram(present_);
@@ -192,7 +197,7 @@ bool CGlPrograms::build(bool es, std::string& why) {
 GLuint CGlPrograms::composition(int pass, std::string& why) {
   if (pass < 0 || pass >= kPasses) return 0;
   if (passes_[pass] != 0) return passes_[pass];
-  const GLuint p = link(es_, passDefines(pass), kCompositionBody, why);
+  const GLuint p = link(es_, swizzle_, passDefines(pass), kCompositionBody, why);
   if (p == 0) return 0;
   CompositionUniforms& u = uniforms_[pass];
   u.fore = glGetUniformLocation(p, "uFore");

@@ -39,9 +39,10 @@ class CGlPrograms final {
   }
 
   // Compiles and links the present program and the first pass in the current context, in
-  // the GLSL dialect of OpenGL 3.3 core or of OpenGL ES 2.0; true on failure with the
-  // compiler's words in `why`.
-  bool build(bool es, std::string& why);
+  // the GLSL dialect of OpenGL 3.3 core or of OpenGL ES 2.0, for textures holding true
+  // colour or (swizzle) the memory bytes in RGBA order; true on failure with the compiler's
+  // words in `why`.
+  bool build(bool es, bool swizzle, std::string& why);
   // The program of a pass, compiled on first use; 0 when it does not compile.
   GLuint composition(int pass, std::string& why);
   const CompositionUniforms& uniforms(int pass) const { return uniforms_[pass]; }
@@ -58,6 +59,7 @@ class CGlPrograms final {
 
  private:
   bool es_ = false;
+  bool swizzle_ = false;
   std::array<GLuint, kPasses> passes_{};
   std::array<CompositionUniforms, kPasses> uniforms_{};
   GLuint present_ = 0;

@@ -156,10 +156,12 @@ void CGpuRenderer::capture(ISurface& surface) {
   if (surface.create(width_, height_, kSurfaceRgb32, false)) return;
   if (!ready_ || lost_ || bindTarget(*backBuffer_)) return;
   if (surface.getPitch() == width_ * 4) {
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, surface.getRow(0));
+    glReadPixels(0, 0, width_, height_, device_->pixelFormat(kSurfaceRgb32), GL_UNSIGNED_BYTE,
+                 surface.getRow(0));
   } else {
     for (int32_t y = 0; y < height_; ++y) {
-      glReadPixels(0, y, width_, 1, GL_RGBA, GL_UNSIGNED_BYTE, surface.getRow(y));
+      glReadPixels(0, y, width_, 1, device_->pixelFormat(kSurfaceRgb32), GL_UNSIGNED_BYTE,
+                   surface.getRow(y));
     }
   }
   bindTarget(currentTarget());

@@ -51,6 +51,10 @@ class CGpuRenderer final : public IGraphicsRenderer,
   const std::string& failure() const { return failure_; }
   // GL_RENDERER of the context, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
   const std::string& rendererName() const { return device_->rendererName(); }
+  // Textures in BGRA order, where the context draws them with the right colours (the
+  // default), or in RGBA order with shaders swapping red and blue; set before initialize.
+  void setBgraTexturesAllowed(bool allowed) { device_->setBgraAllowed(allowed); }
+  bool bgraTextures() const { return device_->bgraTextures(); }
   // Whether the only OpenGL here rasterises on the CPU (Mesa's llvmpipe, softpipe, swrast).
   bool isSoftwareRasteriser() const;
   static bool isSoftwareRasteriserName(const std::string& name);

@@ -134,7 +134,8 @@ void CGpuSurface::syncFromGpu() const {
   GLint bound = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glReadPixels(0, 0, getAllocatedWidth(), getAllocatedHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glReadPixels(0, 0, getAllocatedWidth(), getAllocatedHeight(), device->pixelFormat(kSurfaceRgb32),
+               GL_UNSIGNED_BYTE, pixels);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
 

@@ -31,7 +31,7 @@ class CGpuSurface final : public CSurface {
   void clear() override;
   void extendEdges() override;
 
-  // The texture holding the memory pixels (memory byte order in the r, g, b, a slots);
+  // The texture holding the memory pixels (in the device's texture order);
   // 0 when none can be made. Only on the thread of the context.
   GLuint texture();
   // Sets the texture's filter (GL_LINEAR or GL_NEAREST) when it changes; the texture must be

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/dynamic_variables.h"
 #include "display/layer.h"
@@ -153,6 +154,60 @@ TEST_F(GpuRendererTest, ALostContextIsReplacedAndTexturesMadeAgain) {
   // The surface made in the old context is uploaded again from its memory pixels.
   draw(picture, 5, 5);
   EXPECT_EQ(shotAt(6, 6), 0x336699u);
+}
+
+// Textures hold the memory bytes as BGRA where a probe at context creation finds that the
+// driver draws them right, else as RGBA with shaders swapping red and blue (as on OpenGL ES):
+// both orders must give the same pixels on the screen, in render targets and in read-backs.
+TEST(GpuTextureOrderTest, BothTextureOrdersGiveTheSamePixels) {
+  std::string why;
+  if (!GlWindow::get(why)) GTEST_SKIP() << why;
+  std::unique_ptr<platform::IWindow> own = GlWindow::another();
+  ASSERT_TRUE(own);
+  const struct { int x, y; } points[] = {{0, 0}, {3, 3}, {5, 5}, {7, 7}};
+  std::vector<uint32_t> seen[2];
+  for (const bool bgra : {true, false}) {
+    auto renderer = std::make_shared<CGpuRenderer>();
+    renderer->setBgraTexturesAllowed(bgra);
+    ASSERT_FALSE(renderer->initialize(own.get())) << renderer->failure();
+    if (!bgra) EXPECT_FALSE(renderer->bgraTextures());
+    const auto picture = [&](int format, uint32_t value, bool target = false) {
+      std::shared_ptr<ISurface> s = renderer->createSurface();
+      EXPECT_FALSE(s->create(4, 4, format, target));
+      s->fill(value);
+      return s;
+    };
+    const auto draw = [&](std::shared_ptr<ISurface> surface, float at, uint32_t multiply = 0) {
+      std::shared_ptr<ILayer> layer = renderer->createLayer();
+      layer->setSurface(std::move(surface));
+      layer->setColorMultiply(multiply);
+      layer->setX(at);
+      layer->setY(at);
+      layer->draw(CMatrix2D(), 1.0f);
+    };
+    renderer->beginFrame();
+    renderer->clear();
+    std::shared_ptr<ISurface> target = picture(kSurfaceArgb32, 0, true);
+    renderer->setRenderTarget(target);
+    renderer->clear();
+    draw(picture(kSurfaceArgb32, 0xFF102030u), 0);
+    renderer->setRenderTarget(nullptr);
+    EXPECT_EQ(target->getPixel({1, 1}), 0xFF102030u) << "bgra " << bgra;
+    draw(target, 0);
+    draw(picture(kSurfaceArgb32, 0x80C0A060u), 3);
+    // Colour multiply treats red, green and blue apart: a swapped order shows there.
+    draw(picture(kSurfaceRgb32, 0xFF4080F0u), 6, 0xFF8000u);
+    CSurface shot;
+    renderer->capture(shot);
+    for (const auto& p : points) seen[bgra ? 0 : 1].push_back(shot.getPixel({p.x, p.y}) & 0xFFFFFF);
+    renderer->endFrame();
+  }
+  EXPECT_EQ(seen[0][0], 0x102030u);
+  EXPECT_EQ(seen[0][3] & 0xFF00FFu, 0x400000u);
+  EXPECT_NEAR(static_cast<int>(seen[0][3] >> 8 & 0xFF), 0x40, 1);
+  for (size_t i = 0; i < seen[0].size(); ++i) {
+    EXPECT_EQ(seen[0][i], seen[1][i]) << "at point " << i;
+  }
 }
 
 // The screen's renderer choice; the variables are the process-wide configuration.
