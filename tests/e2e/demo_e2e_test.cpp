@@ -1,5 +1,6 @@
 // The built demo played headless: with nobody at the keys it plays to its end in auto mode
-// and takes the hill at the choice; a click on the other link takes the sea instead.
+// and takes the hill at the choice; a click on the other link takes the sea instead. Both
+// runs go through the right-click menu on the way.
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -43,8 +44,16 @@ class DemoE2eTest : public ::testing::Test {
   test::TempFolder out_;
 };
 
-TEST_F(DemoE2eTest, EndsByItselfAndAClickOnTheChoiceLinkTakesTheOtherRoute) {
-  // Without input, apart from looking at the variables every ten frames.
+TEST_F(DemoE2eTest, EndsByItselfThroughItsMenuAndAClickOnTheChoiceLinkTakesTheOtherRoute) {
+  // While the second page waits: a right click stops auto mode, a second one opens the
+  // menu, and its "Auto mode" link starts auto mode again and closes it. Headless runs
+  // repeat themselves, so both runs below meet the choice at the same frame.
+  const std::string menu =
+      "234 move 640 360\n235 down R\n236 up R\n245 down R\n246 up R\n"
+      "255 dumpvars " +
+      file("menu.txt").string() + "\n260 click 520 287\n270 dumpvars " + file("back.txt").string() +
+      "\n";
+  // Apart from that, nobody at the keys: the variables are looked at every ten frames.
   constexpr int kLook = 10;
   constexpr int kLooks = 60;
   std::string looks;
@@ -52,8 +61,12 @@ TEST_F(DemoE2eTest, EndsByItselfAndAClickOnTheChoiceLinkTakesTheOtherRoute) {
     looks +=
         std::to_string(k * kLook) + " dumpvars " + file("v" + std::to_string(k)).string() + "\n";
   }
-  ASSERT_EQ(play(looks, "-dumpvars '" + file("end.txt").string() + "'"), 0)
+  ASSERT_EQ(play(menu + looks, "-dumpvars '" + file("end.txt").string() + "'"), 0)
       << slurp(file("err.txt"));
+  EXPECT_EQ(dumped(file("menu.txt"), "s.current_message_layer"), "menu");
+  EXPECT_EQ(dumped(file("menu.txt"), "s.status.automode"), "0");
+  EXPECT_EQ(dumped(file("back.txt"), "s.current_message_layer"), "msg");
+  EXPECT_EQ(dumped(file("back.txt"), "s.status.automode"), "1");
   EXPECT_EQ(dumped(file("end.txt"), "f.route"), "hill");
   EXPECT_EQ(dumped(file("end.txt"), "f.visited"), "1");
   EXPECT_EQ(dumped(file("end.txt"), "t.step"), "7");
@@ -66,7 +79,7 @@ TEST_F(DemoE2eTest, EndsByItselfAndAClickOnTheChoiceLinkTakesTheOtherRoute) {
   // The same run with a click on the first link (the second line of the message window)
   // while the choice waits.
   const int click = choice + 5;
-  ASSERT_EQ(play(std::to_string(click) + " click 150 589\n" + std::to_string(click + 30) +
+  ASSERT_EQ(play(menu + std::to_string(click) + " click 150 589\n" + std::to_string(click + 30) +
                      " dumpvars " + file("sea.txt").string() + "\n",
                  "-frames " + std::to_string(click + 40)),
             0)
