@@ -65,10 +65,6 @@ bool CGpuRenderer::isSoftwareRasteriserName(const std::string& name) {
   return false;
 }
 
-bool CGpuRenderer::isSoftwareRasteriser() const {
-  return isSoftwareRasteriserName(device_->rendererName());
-}
-
 bool CGpuRenderer::recover() {
   // Names of the old context die with it; surfaces upload their memory pixels again.
   window_->releaseGlContext();

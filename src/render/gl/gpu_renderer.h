@@ -55,8 +55,8 @@ class CGpuRenderer final : public IGraphicsRenderer,
   // default), or in RGBA order with shaders swapping red and blue; set before initialize.
   void setBgraTexturesAllowed(bool allowed) { device_->setBgraAllowed(allowed); }
   bool bgraTextures() const { return device_->bgraTextures(); }
-  // Whether the only OpenGL here rasterises on the CPU (Mesa's llvmpipe, softpipe, swrast).
-  bool isSoftwareRasteriser() const;
+  // Whether a GL_RENDERER names a rasteriser running on the CPU (Mesa's llvmpipe, softpipe,
+  // swrast).
   static bool isSoftwareRasteriserName(const std::string& name);
 
   // Where layers draw now: the render target, or the back buffer.
