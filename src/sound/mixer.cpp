@@ -53,14 +53,19 @@ std::size_t CMixer::voiceCount() const {
 void CMixer::mix(int16_t* out, int frames) {
   if (out == nullptr || frames <= 0) return;
   std::lock_guard lock(shared_->mutex);
-  std::vector<float>& sum = shared_->accumulator;
   const size_t samples = static_cast<size_t>(frames) * 2;
+  // Most of the time nothing plays: silence costs no mixing.
+  if (shared_->voices.empty()) {
+    std::fill_n(out, samples, int16_t{0});
+    return;
+  }
+  std::vector<float>& sum = shared_->accumulator;
   if (sum.size() < samples) sum.resize(samples);
   std::fill_n(sum.begin(), samples, 0.0f);
   for (CVoice* voice : shared_->voices) voice->mixInto(sum.data(), frames);
   for (size_t i = 0; i < samples; ++i) {
-    const float v = std::nearbyint(sum[i]);
-    out[i] = static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+    // Clamped first, so that the conversion (to nearest, ties to even) is always in range.
+    out[i] = static_cast<int16_t>(std::lrint(std::clamp(sum[i], -32768.0f, 32767.0f)));
   }
 }
 

@@ -109,6 +109,10 @@ TEST(Mixer, PausedVoiceKeepsItsPlaceAndDroppedVoiceLeaves) {
   EXPECT_EQ(mixer.voiceCount(), 1u);
   voice.reset();
   EXPECT_EQ(mixer.voiceCount(), 0u);
+  // With no voice left the output is silence, whatever the buffer held.
+  std::vector<int16_t> out(4, 7);
+  mixer.mix(out.data(), 2);
+  EXPECT_EQ(out, (std::vector<int16_t>{0, 0, 0, 0}));
   EXPECT_EQ(mixer.createVoice({0, 16, 2}, 100), nullptr);
   EXPECT_EQ(mixer.createVoice({44100, 24, 2}, 100), nullptr);
 }
