@@ -5,8 +5,18 @@
 # headless start-up to the boot scenario (target < 30 ms) and the peak memory of the
 # windowed run (target < 64 MiB). It installs nothing: without onscripter, Xvfb, hyperfine
 # or python3 (which draws the picture) it says what is missing and skips.
-# Usage: bench/startup_vs_onscripter.sh BUILD_DIR [RUNS]
+# With --renderers it times Velmora's windowed start-up with each renderer choice instead
+# (ONScripter is not needed): the default, which turns a CPU rasteriser such as Xvfb's
+# llvmpipe down for the software renderer, VELMORA_FORCE_GPU=1 and -fsr; the default minus
+# -fsr is what that check costs. It then runs bench/render/gpu_detect_cost (when built) RUNS
+# times and prints the median of each step of the check.
+# Usage: bench/startup_vs_onscripter.sh [--renderers] BUILD_DIR [RUNS]
 set -euo pipefail
+renderers=0
+if [ "${1:-}" = --renderers ]; then
+  renderers=1
+  shift
+fi
 build=${1:-build/bench}
 runs=${2:-15}
 exe="$build/velmora"
@@ -21,7 +31,7 @@ exe=$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")
 onscripter=$(command -v onscripter || true)
 [ -z "$onscripter" ] && [ -x /usr/games/onscripter ] && onscripter=/usr/games/onscripter
 missing=()
-[ -n "$onscripter" ] || missing+=(onscripter)
+[ -n "$onscripter" ] || [ "$renderers" = 1 ] || missing+=(onscripter)
 command -v Xvfb >/dev/null || missing+=(Xvfb)
 command -v hyperfine >/dev/null || missing+=(hyperfine)
 command -v python3 >/dev/null || missing+=(python3)
@@ -32,7 +42,7 @@ fi
 # ONScripter cannot start without a TrueType font.
 font=$(fc-match -f '%{file}' sans 2>/dev/null || true)
 [ -f "$font" ] || font=$(find /usr/share/fonts -name '*.tt[fc]' 2>/dev/null | head -n 1)
-if [ ! -f "$font" ]; then
+if [ ! -f "$font" ] && [ "$renderers" = 0 ]; then
   echo "startup_vs_onscripter: skipped, no TrueType font for ONScripter"
   exit 0
 fi
@@ -92,6 +102,12 @@ done
 [ -s "$scratch/display" ] || { echo "startup_vs_onscripter: Xvfb did not start" >&2; exit 1; }
 DISPLAY=":$(tr -d '\n' <"$scratch/display")"
 export DISPLAY
+
+if [ "$renderers" = 1 ]; then
+  here=$(cd "$(dirname "$0")" && pwd)
+  "$here/render/gpu_startup_choices.sh" "$exe" "$vel" "$runs" "$scratch"
+  exit 0
+fi
 
 velmora_cmd="'$exe' '$vel'"
 onscripter_cmd="'$onscripter' --window -r '$ons' -f '$font'"

@@ -1,9 +1,9 @@
 // What asking OpenGL which driver it is costs a windowed start-up, split into its steps, in
 // one process (the driver is loaded once per process, so each run measures it cold): a
 // window without OpenGL, one with an OpenGL visual (where the driver is loaded), its context,
-// the GL_RENDERER string, and for comparison the whole GPU renderer made on that context. Prints
-// one line of milliseconds; bench/render/gpu_startup.sh runs it several times under Xvfb and
-// reports medians.
+// the GL_RENDERER string, and for comparison the whole GPU renderer made on that context.
+// Prints one line of milliseconds; bench/startup_vs_onscripter.sh --renderers runs it several
+// times under Xvfb and reports medians.
 #include <chrono>
 #include <cstdio>
 #include <memory>
