@@ -95,6 +95,8 @@ class IWindow {
   virtual void presentFrame(const uint32_t* pixels, int width, int height, int pitch) = 0;
   // For the GL renderer: make its context current / swap. False when unsupported.
   virtual bool makeGlContextCurrent() { return false; }
+  // Whether the window was made with an OpenGL visual (WindowDesc::openGl).
+  virtual bool hostsOpenGl() const { return false; }
   virtual void swapGl() {}
   // Drops the GL context (the renderer went back to software frames, or lost its context).
   virtual void releaseGlContext() {}

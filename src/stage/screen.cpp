@@ -39,9 +39,10 @@ bool CScreen::initialize(IWindow* window) {
       renderer = gpuFactory_();
       if (renderer && renderer->initialize(window)) renderer.reset();
     } else if (window && !(platform::hasCurrent() && platform::current().isHeadless())) {
-      // Headless runs draw in memory with the software renderer; a window tries the GPU.
-      std::string why;
-      renderer = createGpuRenderer(window, why);
+      // Headless runs draw in memory with the software renderer; a window tries the GPU
+      // when it was made for OpenGL (not on machines without a graphics device).
+      std::string why = "no graphics device for OpenGL, which would rasterise on the CPU";
+      if (window->hostsOpenGl()) renderer = createGpuRenderer(window, why);
       if (!renderer) rendererNote_ = "GPU renderer not used, drawing in software: " + why;
     }
   }

@@ -37,6 +37,7 @@ class SdlWindow final : public IWindow, public SdlResource {
   void warpCursor(int x, int y) override;
   void presentFrame(const uint32_t* pixels, int width, int height, int pitch) override;
   bool makeGlContextCurrent() override;
+  bool hostsOpenGl() const override { return openGl_; }
   void swapGl() override;
   void releaseGlContext() override;
   void releaseSdl() override;
