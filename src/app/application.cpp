@@ -22,11 +22,9 @@
 #include "file/host_path.h"
 #include "file/process_state.h"
 #include "pack/velmora_pack_file.h"
-#include "platform/graphics_device.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "platform/process_signals.h"
-#include "render/gpu_renderer_factory.h"
 #include "stage/screen.h"
 
 namespace velmora {
@@ -162,12 +160,8 @@ int startAndRun(const std::vector<std::string>& arguments) {
   desc.style = windowStyle(store);
   desc.clientWidth = store.getInt("ini.Width");
   desc.clientHeight = store.getInt("ini.Height");
-  // A window that may host the GPU renderer needs an OpenGL visual from the start. Without
-  // a graphics device OpenGL could only rasterise on the CPU, slower than the software
-  // renderer, and its driver takes a few hundred milliseconds to load: it is not asked.
-  const bool gpuForced = platform::environment(kForceGpuVariable).value_or("") == "1";
-  desc.openGl = !platform.isHeadless() && !CScreen::softwareForced() &&
-                (gpuForced || platform::hasGraphicsDevice());
+  // A window that may host the GPU renderer needs an OpenGL visual from the start.
+  desc.openGl = !platform.isHeadless() && CScreen::openGlWanted();
 
   MainWindowOptions windowOptions;
   if (options.frames) windowOptions.frames = static_cast<uint64_t>(*options.frames);

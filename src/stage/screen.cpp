@@ -12,6 +12,7 @@
 #include "image/jpg.h"
 #include "image/png.h"
 #include "image/psd_loader.h"
+#include "platform/graphics_device.h"
 #include "platform/platform.h"
 #include "render/gdi_renderer.h"
 #include "render/gpu_renderer_factory.h"
@@ -30,6 +31,13 @@ bool CScreen::softwareForced() {
   const CDynamicVariables& config = CDynamicVariables::instance();
   return config.getMap("ApplicationArguments").count("fsr") != 0 ||
          config.getBool("ini.ForceSoftwareRender");
+}
+
+bool CScreen::openGlWanted() {
+  // Without a graphics device OpenGL could only rasterise on the CPU, slower than the
+  // software renderer, and its driver takes a few hundred milliseconds to load.
+  const bool gpuForced = platform::environment(kForceGpuVariable).value_or("") == "1";
+  return !softwareForced() && (gpuForced || platform::hasGraphicsDevice());
 }
 
 bool CScreen::initialize(IWindow* window) {

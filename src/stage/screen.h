@@ -44,6 +44,9 @@ class CScreen {
   // Whether the software renderer is forced ("fsr" argument or "ini.ForceSoftwareRender"),
   // so the window needs no OpenGL.
   static bool softwareForced();
+  // Whether a window should be made for OpenGL: software is not forced, and there is a
+  // graphics device for it (or VELMORA_FORCE_GPU=1 asks for the GPU renderer anyway).
+  static bool openGlWanted();
   // Chooses and starts the renderer and builds everything the screen owns; true on failure.
   // The GPU renderer is tried first; when it cannot be used the reason is kept for the log.
   bool initialize(IWindow* window);
