@@ -97,6 +97,10 @@ class CLayer : public ILayer, public CDisplayObject {
  protected:
   void onUpdate(const CMatrix2D& world, float alpha, uint32_t flags) override;
   void copyLayerStateFrom(const CLayer& other);
+  // The pictures without a reference count taken per call, for renderers drawing many
+  // small layers (every character of a text is one).
+  const std::shared_ptr<ISurface>& surfaceRef() const { return surface_; }
+  const std::shared_ptr<ISurface>& maskRef() const { return mask_; }
 
  private:
   IPointerInput* input() const;

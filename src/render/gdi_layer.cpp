@@ -87,7 +87,7 @@ uint8_t CGdiLayer::effectiveMaskValue(int32_t u, int32_t vague, int32_t step) {
 }
 
 void CGdiLayer::buildEffectiveMask() {
-  const std::shared_ptr<ISurface> mask = getMask();
+  const std::shared_ptr<ISurface>& mask = maskRef();
   const auto [vague, step] = getMaskTransition();
   if (effectiveMask_.create(mask->getWidth(), mask->getHeight(), kSurfaceGray8, false)) return;
   uint8_t table[256];
@@ -101,12 +101,10 @@ void CGdiLayer::buildEffectiveMask() {
   }
 }
 
-bool CGdiLayer::needsRebuild(const CMatrix2D& world, uint32_t flags) const {
-  const std::shared_ptr<ISurface> surface = getSurface();
-  const std::shared_ptr<ISurface> mask = getMask();
+bool CGdiLayer::needsRebuild(const CMatrix2D& world, uint32_t flags, const ISurface* target) const {
+  const std::shared_ptr<ISurface>& surface = surfaceRef();
+  const std::shared_ptr<ISurface>& mask = maskRef();
   const auto [vague, step] = getMaskTransition();
-  const std::shared_ptr<CGdiRenderer> renderer = renderer_.lock();
-  const ISurface* target = renderer ? renderer->getCurrentTarget() : nullptr;
   const int32_t tw = target ? target->getWidth() : 0;
   const int32_t th = target ? target->getHeight() : 0;
   return rebuild_ || !transformedImage_ || (flags & kDirtyShape) != 0 ||
@@ -121,8 +119,8 @@ void CGdiLayer::rebuild(const CMatrix2D& world) {
   transformedImage_.reset();
   sourceX_ = sourceY_ = 0;
   spans_.clear();
-  const std::shared_ptr<ISurface> surface = getSurface();
-  const std::shared_ptr<ISurface> mask = getMask();
+  const std::shared_ptr<ISurface>& surface = surfaceRef();
+  const std::shared_ptr<ISurface>& mask = maskRef();
   const std::shared_ptr<CGdiRenderer> renderer = renderer_.lock();
   ISurface* target = renderer ? renderer->getCurrentTarget() : nullptr;
   cachedSurface_ = surface.get();
@@ -187,8 +185,8 @@ void CGdiLayer::rebuild(const CMatrix2D& world) {
 
 void CGdiLayer::buildTransformed(const CMatrix2D& world, const TRect<int>& box, int cx, int cy,
                                  int cw, int ch) {
-  const std::shared_ptr<ISurface> surface = getSurface();
-  const std::shared_ptr<ISurface> mask = getMask();
+  const std::shared_ptr<ISurface>& surface = surfaceRef();
+  const std::shared_ptr<ISurface>& mask = maskRef();
   CMatrix2D inv;
   if (world.invert(inv)) return;
   const auto [vague, step] = getMaskTransition();
@@ -273,13 +271,13 @@ void CGdiLayer::buildTransformed(const CMatrix2D& world, const TRect<int>& box, 
 
 void CGdiLayer::onDraw(const CMatrix2D& world, float alpha, uint32_t flags) {
   const std::shared_ptr<CGdiRenderer> renderer = renderer_.lock();
-  const std::shared_ptr<ISurface> surface = getSurface();
+  const std::shared_ptr<ISurface>& surface = surfaceRef();
   if (!renderer || !surface || surface->getWidth() <= 0 || surface->getHeight() <= 0) return;
   const int32_t format = surface->getFormat();
   if (format != kSurfaceRgb32 && format != kSurfaceArgb32) return;
   ISurface* target = renderer->getCurrentTarget();
   if (!target || target->getFormat() == kSurfaceGray8) return;
-  if (needsRebuild(world, flags)) rebuild(world);
+  if (needsRebuild(world, flags, target)) rebuild(world);
   if (!transformedImage_) return;
 
   // Intersect the draw rectangle with the target.
