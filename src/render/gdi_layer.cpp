@@ -101,13 +101,17 @@ void CGdiLayer::buildEffectiveMask() {
   }
 }
 
-bool CGdiLayer::needsRebuild(const CMatrix2D& world, uint32_t flags, const ISurface* target) const {
+bool CGdiLayer::needsRebuild(const CMatrix2D& world, const ISurface* target) const {
   const std::shared_ptr<ISurface>& surface = surfaceRef();
   const std::shared_ptr<ISurface>& mask = maskRef();
   const auto [vague, step] = getMaskTransition();
   const int32_t tw = target ? target->getWidth() : 0;
   const int32_t th = target ? target->getHeight() : 0;
-  return rebuild_ || !transformedImage_ || (flags & kDirtyShape) != 0 ||
+  // The layer's own shape changes (clip, colour adjustments, content) count; a parent's
+  // matrix is seen through `world`. The traversal's flags would also report every
+  // alternation between the update pass's matrix and a scaled window's, and rebuild every
+  // layer of a scaled window on every frame.
+  return rebuild_ || !transformedImage_ || (getDirtyFlags() & kDirtyShape) != 0 ||
          cachedSurface_ != surface.get() || cachedMask_ != mask.get() ||
          cachedWidth_ != surface->getWidth() || cachedHeight_ != surface->getHeight() ||
          (mask && (cachedVague_ != vague || cachedStep_ != step)) || cachedTargetW_ != tw ||
@@ -269,7 +273,7 @@ void CGdiLayer::buildTransformed(const CMatrix2D& world, const TRect<int>& box, 
   drawRect_ = box;
 }
 
-void CGdiLayer::onDraw(const CMatrix2D& world, float alpha, uint32_t flags) {
+void CGdiLayer::onDraw(const CMatrix2D& world, float alpha, uint32_t) {
   const std::shared_ptr<CGdiRenderer> renderer = renderer_.lock();
   const std::shared_ptr<ISurface>& surface = surfaceRef();
   if (!renderer || !surface || surface->getWidth() <= 0 || surface->getHeight() <= 0) return;
@@ -277,7 +281,7 @@ void CGdiLayer::onDraw(const CMatrix2D& world, float alpha, uint32_t flags) {
   if (format != kSurfaceRgb32 && format != kSurfaceArgb32) return;
   ISurface* target = renderer->getCurrentTarget();
   if (!target || target->getFormat() == kSurfaceGray8) return;
-  if (needsRebuild(world, flags, target)) rebuild(world);
+  if (needsRebuild(world, target)) rebuild(world);
   if (!transformedImage_) return;
 
   // Intersect the draw rectangle with the target.

@@ -37,7 +37,7 @@ class CGdiLayer final : public CLayer {
   static uint8_t effectiveMaskValue(int32_t u, int32_t vague, int32_t step);
 
  private:
-  bool needsRebuild(const CMatrix2D& world, uint32_t flags, const ISurface* target) const;
+  bool needsRebuild(const CMatrix2D& world, const ISurface* target) const;
   void rebuild(const CMatrix2D& world);
   void buildTransformed(const CMatrix2D& world, const TRect<int>& box, int cx, int cy, int cw,
                         int ch);

@@ -259,6 +259,32 @@ TEST_F(SoftwareRendererTest, ClearEmptiesEverythingWrittenSinceTheLastClear) {
   EXPECT_TRUE(allBlack());
 }
 
+TEST_F(SoftwareRendererTest, ScaledDrawsKeepTheirCacheWhileUpdatesUseGamePixels) {
+  // A scaled window draws through a scaling matrix while the update pass works in game
+  // pixels: the layer's scaled image is built once, not again on every frame.
+  auto root = CVelmoraLayer::createContainer(renderer);
+  auto l = layer(image(2, 2, kSurfaceRgb32, {1, 2, 3, 4}));
+  root->setChild("a", CVelmoraLayer::createLayerHolder(renderer, l));
+  root->flip();
+  const CMatrix2D scaled(2.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f);
+  std::shared_ptr<ISurface> built;
+  for (int frame = 0; frame < 3; ++frame) {
+    root->update(CMatrix2D(), 1.0f);
+    root->draw(scaled, 1.0f);
+    root->commitDirtyFlags();
+    if (frame == 0) built = l->getTransformedImage();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(l->getTransformedImage(), built) << "frame " << frame;
+  }
+  EXPECT_EQ(at(3, 3), 4u);
+  // A change of the layer's own shape still rebuilds it.
+  l->setClipRect(TRect<float>(0, 0, 1, 1));
+  root->update(CMatrix2D(), 1.0f);
+  root->draw(scaled, 1.0f);
+  EXPECT_NE(l->getTransformedImage(), built);
+  EXPECT_EQ(l->getTransformedImage()->getWidth(), 2);
+}
+
 TEST_F(SoftwareRendererTest, CaptureCopiesTheBackBuffer) {
   renderer->fill(0xFF123456u);
   CSurface shot;
