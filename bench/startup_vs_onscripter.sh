@@ -47,16 +47,8 @@ if [ ! -f "$font" ] && [ "$renderers" = 0 ]; then
   exit 0
 fi
 
-scratch=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+# shellcheck source=bench/lib/scratch_xvfb.sh
+. "$(dirname "$0")/lib/scratch_xvfb.sh"
 export XDG_DATA_HOME="$scratch/data" HOME="$scratch/home"
 mkdir -p "$HOME" "$XDG_DATA_HOME"
 
@@ -92,16 +84,7 @@ printf ';mode800\r\n*define\r\ngame\r\n*start\r\nbg "startup.png",1\r\nwait 10\r
 
 # One private X server for both. -noreset keeps it from starting over each time its last
 # client leaves, which would otherwise be timed too.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" \
-  2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.05
-done
-[ -s "$scratch/display" ] || { echo "startup_vs_onscripter: Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(tr -d '\n' <"$scratch/display")"
-export DISPLAY
+start_private_xvfb startup_vs_onscripter
 
 if [ "$renderers" = 1 ]; then
   here=$(cd "$(dirname "$0")" && pwd)
@@ -111,13 +94,7 @@ fi
 
 velmora_cmd="'$exe' '$vel'"
 onscripter_cmd="'$onscripter' --window -r '$ons' -f '$font'"
-for command in "$velmora_cmd" "$onscripter_cmd"; do
-  if ! eval "$command" >"$scratch/check.log" 2>&1; then
-    echo "startup_vs_onscripter: this run fails: $command" >&2
-    cat "$scratch/check.log" >&2
-    exit 1
-  fi
-done
+check_commands startup_vs_onscripter "$velmora_cmd" "$onscripter_cmd"
 
 hyperfine -N --style none --warmup 3 --runs "$runs" --export-json "$scratch/windowed.json" \
   -n velmora "$velmora_cmd" -n onscripter "$onscripter_cmd" >/dev/null

@@ -16,16 +16,8 @@ target_ms=300
 memory_target_kib=$((64 * 1024))
 [ -x "$exe" ] || { echo "text_skip: $exe not found" >&2; exit 1; }
 exe=$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")
-scratch=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+# shellcheck source=bench/lib/scratch_xvfb.sh
+. "$(dirname "$0")/lib/scratch_xvfb.sh"
 export XDG_DATA_HOME="$scratch/data"
 game="$scratch/velmora"
 mkdir -p "$game" "$XDG_DATA_HOME"
@@ -104,15 +96,7 @@ mkdir -p "$ons"
   done
   printf 'end\r\n'
 } >"$ons/0.txt"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" \
-  2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.05
-done
-[ -s "$scratch/display" ] || { echo "text_skip: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(tr -d '\n' <"$scratch/display")"
+start_private_xvfb text_skip
 xdotool keydown ctrl
 start=$(now_us)
 "$onscripter" --window -r "$ons" -f "$font" >/dev/null 2>&1 || true

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times a windowed start-up with each renderer choice; bench/startup_vs_onscripter.sh
 # --renderers runs it on its game under its private X server (DISPLAY set), where OpenGL is
-# Mesa's llvmpipe: the default (which turns llvmpipe down for the software renderer),
+# Mesa's llvmpipe: the default (which turns llvmpipe down for the software renderer, and
+# without a graphics device does not load OpenGL at all),
 # VELMORA_FORCE_GPU=1 (the GPU renderer on llvmpipe) and -fsr (software without asking
 # OpenGL at all). The default minus -fsr is what the check for a CPU rasteriser costs. Then
 # the steps of that check, from gpu_detect_cost beside the program when it was built.
@@ -11,19 +12,15 @@ exe=$1
 game=$2
 runs=$3
 scratch=$4
+# shellcheck source=bench/lib/check_commands.sh
+. "$(dirname "$0")/../lib/check_commands.sh"
 detect="$(dirname "$exe")/bench/render/gpu_detect_cost"
 
 # Every command goes through env, so each pays the same extra exec.
 default_cmd="env '$exe' '$game'"
 gpu_cmd="env VELMORA_FORCE_GPU=1 '$exe' '$game'"
 software_cmd="env '$exe' '$game' -fsr"
-for command in "$default_cmd" "$gpu_cmd" "$software_cmd"; do
-  if ! eval "$command" >"$scratch/check.log" 2>&1; then
-    echo "gpu_startup_choices: this run fails: $command" >&2
-    cat "$scratch/check.log" >&2
-    exit 1
-  fi
-done
+check_commands gpu_startup_choices "$default_cmd" "$gpu_cmd" "$software_cmd"
 
 hyperfine -N --style none --warmup 3 --runs "$runs" --export-json "$scratch/startup.json" \
   -n default "$default_cmd" -n gpu "$gpu_cmd" -n software "$software_cmd" >/dev/null
@@ -32,10 +29,10 @@ import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 ms = {name: r["median"] * 1000 for name, r in results.items()}
 print("gpu_startup_choices: windowed start-up to exit, median of %s runs under Xvfb" % sys.argv[2])
-print("  default (software on llvmpipe): %7.1f ms" % ms["default"])
+print("  default choice:                 %7.1f ms" % ms["default"])
 print("  VELMORA_FORCE_GPU=1 (GPU):      %7.1f ms" % ms["gpu"])
 print("  -fsr (software, no OpenGL):     %7.1f ms" % ms["software"])
-print("  cost of the llvmpipe check (default - fsr): %.1f ms" % (ms["default"] - ms["software"]))
+print("  cost of the renderer check (default - fsr): %.1f ms" % (ms["default"] - ms["software"]))
 PY
 
 if [ ! -x "$detect" ]; then

@@ -81,6 +81,11 @@ void drawFrames(benchmark::State& state, IGraphicsRenderer& renderer, CGpuRender
   state.counters["layers"] = kLayers;
 }
 
+// Both renderers run the same frames: with alpha (0) and opaque (1), in real time.
+void frameRuns(benchmark::internal::Benchmark* b) {
+  b->ArgName("opaque")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+}
+
 void BM_SoftwareFrame(benchmark::State& state) {
   auto renderer = std::make_shared<CGdiRenderer>();
   if (!windows().plain || renderer->initialize(windows().plain.get())) {
@@ -89,13 +94,7 @@ void BM_SoftwareFrame(benchmark::State& state) {
   }
   drawFrames(state, *renderer, nullptr);
 }
-BENCHMARK(BM_SoftwareFrame)
-    ->ArgName("opaque")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
+BENCHMARK(BM_SoftwareFrame)->Apply(frameRuns);
 
 void BM_GpuFrame(benchmark::State& state) {
   auto renderer = std::make_shared<CGpuRenderer>();
@@ -107,13 +106,7 @@ void BM_GpuFrame(benchmark::State& state) {
                  (renderer->bgraTextures() ? ", BGRA textures" : ", RGBA textures"));
   drawFrames(state, *renderer, renderer.get());
 }
-BENCHMARK(BM_GpuFrame)
-    ->ArgName("opaque")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
+BENCHMARK(BM_GpuFrame)->Apply(frameRuns);
 
 }  // namespace
 }  // namespace velmora

@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/shot.h"
-#include "text/text_layer_fixture.h"
+#include "e2e/box_text_game.h"
 
 namespace velmora {
 namespace {
@@ -14,20 +13,8 @@ namespace {
 using test::Shot;
 using test::slurp;
 
-class MessageLayerE2eTest : public test::HeadlessGame {
+class MessageLayerE2eTest : public test::BoxTextGame {
  protected:
-  void SetUp() override {
-    HeadlessGame::SetUp();
-    game_.write("box_20.rft", test::boxFont(kCharsetUtf8, 20));
-    game_.write("box_10.rft", test::boxFont(kCharsetUtf8, 10));
-  }
-  // Red box text (20 pixels, ASCII 10 wide) in the area at (10, 20) of the default message
-  // layer: each line has a ruby row of 10 above its base characters.
-  static std::string boxText(const std::string& scenario) {
-    return "[fontdefault face=box rubyface=box size=20 rubysize=10 anchorcenter=0 left=10 top=20 "
-           "width=300 height=200 color=ff0000][fontinit]\n" +
-           scenario;
-  }
   // Pixels of the glyph's green in [x0, x1) x [y0, y1).
   static int greenPixels(const Shot& shot, int x0, int y0, int x1, int y1) {
     int n = 0;
@@ -57,7 +44,8 @@ TEST_F(MessageLayerE2eTest, LinksAboveTheTreeTakeTheClickBeforeTheLayersUnderThe
                                   "[stop]\n"
                                   "*yes\n[var name=f.pick data=yes]\n[stop]\n"
                                   "*no\n[var name=f.pick data=no]\n[stop]\n"
-                                  "*under\n[var name=f.pick data=under]\n[stop]\n"));
+                                  "*under\n[var name=f.pick data=under]\n[stop]\n",
+                                  300));
   struct Case {
     int x, y;
     const char* pick;
@@ -83,7 +71,8 @@ TEST_F(MessageLayerE2eTest, HomingGlyphShowsAfterTheTextOnly) {
                                   "[flip]\n"
                                   "[glyph layer=glyph left=0 top=0 homing=1]\n"
                                   "あい[@]\n"
-                                  "[stop]\n"));
+                                  "[stop]\n",
+                                  300));
   ASSERT_EQ(run("6 shot " + shot("wait.png") + "\n", 8), 0) << err();
   EXPECT_EQ(log(), "");
   const Shot wait(shot("wait.png"));

@@ -17,16 +17,10 @@
 
 #include "image/png.h"
 #include "render/memory_surface.h"
+#include "support/file_text.h"
 #include "support/temp_folder.h"
 
 namespace velmora::test {
-
-inline std::string slurp(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct Rgb {
   int r, g, b;

@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/shot.h"
-#include "text/text_layer_fixture.h"
+#include "e2e/box_text_game.h"
 
 namespace velmora {
 namespace {
@@ -19,20 +18,8 @@ using test::near;
 using test::Shot;
 using test::slurp;
 
-class TextE2eTest : public test::HeadlessGame {
+class TextE2eTest : public test::BoxTextGame {
  protected:
-  void SetUp() override {
-    HeadlessGame::SetUp();
-    game_.write("box_20.rft", test::boxFont(kCharsetUtf8, 20));
-    game_.write("box_10.rft", test::boxFont(kCharsetUtf8, 10));
-  }
-  // Red box text in the area (10, 20) 100 x 200 of the default message layer.
-  static std::string boxText(const std::string& scenario) {
-    return "[fontdefault face=box rubyface=box size=20 rubysize=10 anchorcenter=0 left=10 top=20 "
-           "width=100 "
-           "height=200 color=ff0000][fontinit]\n" +
-           scenario;
-  }
   // Each point's colour in the shot.
   static void expectColours(const Shot& shot,
                             const std::vector<std::pair<std::pair<int, int>, uint32_t>>& points) {
@@ -46,7 +33,7 @@ class TextE2eTest : public test::HeadlessGame {
 TEST_F(TextE2eTest, BoxGlyphsStandWhereTheLayoutPutsThem) {
   // Five characters fill the line; 、 hangs past its right edge. The second line holds a
   // ruby block as wide as its base and an ASCII letter.
-  game_.write("main.iet", boxText("あいうえお、[ruby text=かきくけ]漢字[/ruby]a\n[stop]\n"));
+  game_.write("main.iet", boxText("あいうえお、[ruby text=かきくけ]漢字[/ruby]a\n[stop]\n", 100));
   ASSERT_EQ(run("3 shot " + shot("text.png") + "\n", 5), 0) << err();
   EXPECT_EQ(log(), "");
   const Shot text(shot("text.png"));
